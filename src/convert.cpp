@@ -1,0 +1,95 @@
+// Stage 1: fold every four-byte pixel row of the bitmap into one byte and store
+// the bytes in reverse reading order.
+#include "bmplist.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace bmplist {
+namespace {
+
+constexpr std::size_t page = 4096;
+// Bitmap bytes per read and row bytes per write, both multiples of page. Each
+// buffer sits at an address congruent to its file offset modulo page: the
+// kernel copies such buffers several times faster than misaligned ones.
+constexpr std::size_t read_block = std::size_t{1} << 18;
+constexpr std::size_t write_block = std::size_t{1} << 16;
+
+// Row bytes for the positions [from, to) of packed_out, kept at from % write_block.
+struct pending_rows {
+    unsigned char* bytes;
+    std::int64_t from;
+    std::int64_t to;
+};
+
+void write_pending(run_stream& packed_out, pending_rows& rows)
+{
+    if (rows.from < rows.to && seek_to(packed_out, rows.from))
+        write_bytes(packed_out, rows.bytes + rows.from % std::int64_t{write_block},
+                    static_cast<std::size_t>(rows.to - rows.from));
+    rows.to = rows.from;
+}
+
+} // namespace
+
+std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
+{
+    // The row word b0b1b2b3 ORed with itself shifted right by 6, 12 and 18,
+    // taken a byte lane at a time so that the loop below vectorises.
+    unsigned w18 = (b1 >> 2) | (b0 << 6);
+    unsigned w12 = (b2 >> 4) | (b1 << 4);
+    unsigned w6 = (b3 >> 6) | (b2 << 2);
+    return static_cast<std::uint8_t>(w18 | w12 | w6 | b3);
+}
+
+void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
+{
+    const std::int64_t size = position(bitmap_in);
+    const std::int64_t row_count = (size - pixel_data_offset) / row_bytes;
+    if (row_count <= 0 || !seek_to(bitmap_in, pixel_data_offset))
+        return;
+
+    // The page before the read area takes the up to three bytes of a row that
+    // a read split, so that they precede the rest of that row.
+    std::unique_ptr<unsigned char[]> in_memory(new unsigned char[2 * page + read_block]);
+    std::unique_ptr<unsigned char[]> out_memory(new unsigned char[page + write_block]);
+    unsigned char* const in = align_up(in_memory.get(), page) + page;
+    pending_rows out{align_up(out_memory.get(), page), row_count, row_count};
+
+    std::int64_t offset = pixel_data_offset;  // of the next byte to read
+    std::int64_t unread = row_count * row_bytes;
+    std::size_t carry = 0;
+    while (unread > 0) {
+        const std::size_t lead = static_cast<std::size_t>(offset % std::int64_t{page});
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(unread, static_cast<std::int64_t>(read_block - lead)));
+        const std::size_t got = read_bytes(bitmap_in, in + lead, want);
+        offset += static_cast<std::int64_t>(got);
+        unread -= static_cast<std::int64_t>(got);
+
+        const unsigned char* row = in + lead - carry;
+        std::size_t rows = (carry + got) / row_bytes;
+        carry = (carry + got) % row_bytes;
+        while (rows > 0) {
+            const std::int64_t block_start = (out.from - 1) / std::int64_t{write_block} * std::int64_t{write_block};
+            const std::size_t n = std::min<std::size_t>(rows, static_cast<std::size_t>(out.from - block_start));
+            unsigned char* last = out.bytes + (out.from - 1 - block_start);
+            for (std::size_t i = 0; i < n; ++i, row += row_bytes)
+                last[-static_cast<std::ptrdiff_t>(i)] = fold_row(row[0], row[1], row[2], row[3]);
+            out.from -= static_cast<std::int64_t>(n);
+            rows -= n;
+            if (out.from == block_start)
+                write_pending(packed_out, out);
+        }
+        if (got < want) {
+            if (!bitmap_in.failed)
+                fail(bitmap_in, "read error", "file became shorter while being read");
+            break;
+        }
+        std::memmove(in - carry, row, carry);
+    }
+    // After a read failure, the rows folded so far still go to their places.
+    write_pending(packed_out, out);
+}
+
+} // namespace bmplist

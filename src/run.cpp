@@ -1,0 +1,92 @@
+// bmplist: converts display.bmp into display.out and display.txt in the
+// working directory. Every failure is reported on standard error and makes the
+// exit status 1, but never stops the run: each step still does what it can.
+#include "bmplist.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace bmplist;
+
+enum class open_mode { read_at_end, read, write };
+
+void open_stream(run_stream& s, const char* name, open_mode mode)
+{
+    s.name = name;
+    s.failed = false;
+    s.size = 0;
+    const bool reading = mode != open_mode::write;
+    const char* what = reading ? "cannot open for reading" : "cannot open for writing";
+    errno = 0;
+    // Binary both ways, so that every byte is the program's own on every platform.
+    s.file = std::fopen(name, reading ? "rb" : "wb");
+    if (s.file == nullptr) {
+        fail(s, what, errno);
+        return;
+    }
+    // The stages move large aligned blocks themselves; a stdio buffer would
+    // only copy them once more and misalign them.
+    int error = 0;
+    struct stat st {};
+    if (std::setvbuf(s.file, nullptr, _IONBF, 0) != 0)
+        error = errno;
+    else if (fstat(fileno(s.file), &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;  // Linux lets a directory be opened for reading
+    s.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    if (error == 0 && mode == open_mode::read_at_end) {
+#ifdef _WIN32
+        if (_fseeki64(s.file, 0, SEEK_END) != 0)
+#else
+        if (fseeko(s.file, 0, SEEK_END) != 0)
+#endif
+            error = errno;
+    }
+    if (error != 0) {
+        std::fclose(s.file);
+        s.file = nullptr;
+        fail(s, what, error);
+    }
+}
+
+// Closes s and returns whether it held its file from open to close without a failure.
+bool close_stream(run_stream& s)
+{
+    if (s.file == nullptr)
+        return false;
+    // A write failure can first show at the flush, and the close may not repeat it.
+    errno = 0;
+    if (std::fflush(s.file) != 0 || std::ferror(s.file))
+        fail(s, "write error", errno);
+    errno = 0;
+    if (std::fclose(s.file) != 0)
+        fail(s, "cannot close", errno);
+    s.file = nullptr;
+    return !s.failed;
+}
+
+} // namespace
+
+int main()
+{
+    run_stream input_stream;
+    run_stream packed_out;
+    run_stream listing_out;
+    bool ok = true;
+
+    open_stream(input_stream, bitmap_file_name, open_mode::read_at_end);
+    open_stream(packed_out, packed_file_name, open_mode::write);
+    convert_rows(input_stream, packed_out);
+    ok &= close_stream(input_stream);
+    ok &= close_stream(packed_out);
+
+    open_stream(input_stream, packed_file_name, open_mode::read);
+    open_stream(listing_out, listing_file_name, open_mode::write);
+    write_listing(input_stream, listing_out);
+    ok &= close_stream(input_stream);
+    ok &= close_stream(listing_out);
+
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,61 @@
+// Writes a random display.bmp of a given size and, computed the plainest way
+// (the whole file in memory, one row at a time, printf for the hex), the
+// expected.out and expected.txt that the converter must produce from it.
+// usage: bmplist_reference SEED SIZE
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool write_file(const char* name, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bmplist_reference SEED SIZE\n");
+        return 2;
+    }
+    std::mt19937 random(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)));
+    const long long size = std::strtoll(argv[2], nullptr, 10);
+    std::string bitmap(static_cast<std::size_t>(size), '\0');
+    for (char& c : bitmap)
+        c = static_cast<char>(random());
+
+    std::vector<unsigned char> rows;
+    for (long long at = 62; at + 4 <= size; at += 4) {
+        std::uint32_t w = 0;
+        for (int i = 0; i < 4; ++i)
+            w = w << 8 | static_cast<unsigned char>(bitmap[static_cast<std::size_t>(at + i)]);
+        rows.push_back(static_cast<unsigned char>((w >> 18) | (w >> 12) | (w >> 6) | w));
+    }
+    std::string out(rows.rbegin(), rows.rend());
+    std::string txt;
+    char entry[8];
+    for (unsigned char b : out) {
+        std::snprintf(entry, sizeof entry, "$%x,", static_cast<unsigned>(b));
+        txt += entry;
+    }
+    if (!txt.empty()) {
+        txt.back() = '\r';
+        txt += '\n';
+    }
+    if (!write_file("display.bmp", bitmap) || !write_file("expected.out", out) ||
+        !write_file("expected.txt", txt)) {
+        std::perror("bmplist_reference");
+        return 1;
+    }
+    return 0;
+}
