@@ -13,20 +13,49 @@ constexpr std::size_t page = 4096;
 // buffer sits at an address congruent to its file offset modulo page: the
 // kernel copies such buffers several times faster than misaligned ones.
 constexpr std::size_t read_block = std::size_t{1} << 18;
-constexpr std::size_t write_block = std::size_t{1} << 16;
+constexpr std::size_t write_block = std::size_t{1} << 18;
 
-// Row bytes for the positions [from, to) of packed_out, kept at from % write_block.
+// Row bytes for the positions [from, to) of packed_out, the one for position p
+// at bytes[to - 1 - p]: in reading order, so that the fold loop runs forwards
+// and vectorises; they are put in file order just before the write.
 struct pending_rows {
     unsigned char* bytes;
     std::int64_t from;
     std::int64_t to;
 };
 
+std::uint64_t byte_swap(std::uint64_t x)
+{
+    x = (x & 0x00FF00FF00FF00FFu) << 8 | (x >> 8 & 0x00FF00FF00FF00FFu);
+    x = (x & 0x0000FFFF0000FFFFu) << 16 | (x >> 16 & 0x0000FFFF0000FFFFu);
+    return x << 32 | x >> 32;
+}
+
+// Reverses n bytes eight at a time from both ends; std::reverse goes a byte at a time.
+void reverse_bytes(unsigned char* first, std::size_t n)
+{
+    unsigned char* last = first + n;
+    for (; last - first >= 16; first += 8) {
+        last -= 8;
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, first, 8);
+        std::memcpy(&tail, last, 8);
+        head = byte_swap(head);
+        tail = byte_swap(tail);
+        std::memcpy(first, &tail, 8);
+        std::memcpy(last, &head, 8);
+    }
+    std::reverse(first, last);
+}
+
 void write_pending(run_stream& packed_out, pending_rows& rows)
 {
-    if (rows.from < rows.to && seek_to(packed_out, rows.from))
-        write_bytes(packed_out, rows.bytes + rows.from % std::int64_t{write_block},
-                    static_cast<std::size_t>(rows.to - rows.from));
+    const auto n = static_cast<std::size_t>(rows.to - rows.from);
+    if (n > 0 && seek_to(packed_out, rows.from)) {
+        reverse_bytes(rows.bytes, n);
+        write_bytes(packed_out, rows.bytes, n);
+    }
     rows.to = rows.from;
 }
 
@@ -73,9 +102,9 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
         while (rows > 0) {
             const std::int64_t block_start = (out.from - 1) / std::int64_t{write_block} * std::int64_t{write_block};
             const std::size_t n = std::min<std::size_t>(rows, static_cast<std::size_t>(out.from - block_start));
-            unsigned char* last = out.bytes + (out.from - 1 - block_start);
+            unsigned char* next = out.bytes + (out.to - out.from);
             for (std::size_t i = 0; i < n; ++i, row += row_bytes)
-                last[-static_cast<std::ptrdiff_t>(i)] = fold_row(row[0], row[1], row[2], row[3]);
+                next[i] = fold_row(row[0], row[1], row[2], row[3]);
             out.from -= static_cast<std::int64_t>(n);
             rows -= n;
             if (out.from == block_start)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
 
 namespace bmplist {
@@ -13,26 +14,32 @@ constexpr std::size_t page = 4096;
 constexpr std::size_t read_block = std::size_t{1} << 16;
 constexpr std::size_t entry_max = 4;
 
+// The text of an entry, "$", one or two digits and ",", padded to
+// four bytes with a zero and held in memory order, so that one store writes it.
 struct entry {
-    std::array<char, entry_max> text;  // "$", up to two digits, ","; padded
-    unsigned char size;
+    std::uint32_t text;
+    std::uint32_t size;
 };
+
+constexpr std::uint32_t in_memory_order(const char (&c)[entry_max])
+{
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < entry_max; ++i) {
+        const std::size_t at = std::endian::native == std::endian::little ? i : entry_max - 1 - i;
+        word |= std::uint32_t{static_cast<unsigned char>(c[i])} << (8 * at);
+    }
+    return word;
+}
 
 constexpr std::array<entry, 256> make_entries()
 {
     constexpr char digits[] = "0123456789abcdef";
     std::array<entry, 256> table{};
     for (unsigned v = 0; v < 256; ++v) {
-        entry& e = table[v];
-        e.text = {'$', ',', ',', ','};
-        if (v < 16) {
-            e.text[1] = digits[v];
-            e.size = 3;
-        } else {
-            e.text[1] = digits[v >> 4];
-            e.text[2] = digits[v & 15];
-            e.size = 4;
-        }
+        if (v < 16)
+            table[v] = {in_memory_order({'$', digits[v], ',', '\0'}), 3};
+        else
+            table[v] = {in_memory_order({'$', digits[v >> 4], digits[v & 15], ','}), 4};
     }
     return table;
 }
@@ -44,7 +51,7 @@ constexpr std::array<entry, 256> entries = make_entries();
 void write_listing(run_stream& packed_in, run_stream& listing_out)
 {
     std::unique_ptr<unsigned char[]> in_memory(new unsigned char[page + read_block]);
-    std::unique_ptr<char[]> out_memory(new char[2 * page + entry_max * read_block]);
+    std::unique_ptr<char[]> out_memory(new char[2 * page + entry_max * read_block + 16]);
     unsigned char* const in = align_up(in_memory.get(), page);
     char* const out = reinterpret_cast<char*>(align_up(reinterpret_cast<unsigned char*>(out_memory.get()), page));
 
@@ -59,9 +66,20 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
         const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(unread, std::int64_t{read_block}));
         const std::size_t got = read_bytes(packed_in, in, want);
         unread -= static_cast<std::int64_t>(got);
-        for (std::size_t i = 0; i < got; ++i) {
+        std::size_t i = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Two entries a store, the second one's text just behind the first's.
+            for (; i + 2 <= got; i += 2) {
+                const entry& a = entries[in[i]];
+                const entry& b = entries[in[i + 1]];
+                const std::uint64_t both = a.text | std::uint64_t{b.text} << (8 * a.size);
+                std::memcpy(out + pending, &both, sizeof both);
+                pending += a.size + b.size;
+            }
+        }
+        for (; i < got; ++i) {
             const entry& e = entries[in[i]];
-            std::memcpy(out + pending, e.text.data(), entry_max);
+            std::memcpy(out + pending, &e.text, entry_max);
             pending += e.size;
         }
         if (got < want || unread == 0)
