@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Fault tests for bmplist: every file-system call on its three files made to
+# fail in turn (strace's fault injection), and real faults (a full disk, a file
+# size limit, an immutable file). The oracle for every run: the program ends
+# by itself; exit 0 means all three files are byte-exact; any other exit is 1
+# with a line on standard error naming one of the files.
+#
+# usage: faults.sh GROUP PROGRAM REFERENCE
+#   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt | real
+set -u
+group=$1
+prog=$(realpath "$2")
+ref=$(realpath "$3")
+work=$(mktemp -d)
+cleanup() { chattr -i "$work"/*/display.out 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+passed=0 failed=0 problems=()
+
+skip() { echo "skipped: $*"; exit 77; }
+record() {  # record NAME [PROBLEM...]
+    local name=$1; shift
+    if [ $# -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1)); problems+=("$name")
+        echo "FAIL $name"; printf '       %s\n' "$@"
+    fi
+}
+
+# A bitmap larger than every buffer of the program, and its expected files.
+mkdir "$work/input"
+(cd "$work/input" && "$ref" 6 2621505) || { echo "reference failed"; exit 2; }
+
+fresh() { dir=$(mktemp -d "$work/run.XXXXXX"); cp "$work/input/display.bmp" "$dir/"; }
+# run_under [WRAPPER...]: runs the program in $dir, bounded in time and file size
+run_under() {
+    (cd "$dir" && ulimit -f 200000 && exec timeout 60 "$@" "$prog") >"$work/stdout" 2>"$work/stderr"
+    status=$?
+}
+# oracle NAME: judges the last run
+oracle() {
+    local name=$1 notes=()
+    if [ "$status" = 0 ]; then
+        cmp -s "$dir/display.bmp" "$work/input/display.bmp" || notes+=("exit 0 but display.bmp changed")
+        cmp -s "$dir/display.out" "$work/input/expected.out" || notes+=("exit 0 but display.out is wrong")
+        cmp -s "$dir/display.txt" "$work/input/expected.txt" || notes+=("exit 0 but display.txt is wrong")
+        [ ! -s "$work/stderr" ] || notes+=("exit 0 but stderr: $(head -c 200 "$work/stderr")")
+    elif [ "$status" = 1 ]; then
+        grep -Eq '^bmplist: display\.(bmp|out|txt): [^:]+: .+$' "$work/stderr" ||
+            notes+=("exit 1 without a message naming a file: [$(head -c 300 "$work/stderr")]")
+    else
+        notes+=("exit status $status (a signal, a hang or a crash); stderr: $(head -c 300 "$work/stderr")")
+    fi
+    [ ! -s "$work/stdout" ] || notes+=("printed on stdout")
+    record "$name" "${notes[@]}"
+}
+
+errors_for() {
+    case $1 in
+        write | writev | pwrite64) echo EIO ENOSPC ;;
+        openat) echo EIO EACCES ;;
+        *) echo EIO ;;
+    esac
+}
+
+group_sweep() {
+    local file=$1 call err n when fired total=0
+    strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+    # LeakSanitizer cannot run under ptrace; the other tests check for leaks.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    for call in openat read lseek write writev pwrite64 close fstat newfstatat statx ftruncate; do
+        for err in $(errors_for "$call"); do
+            for suffix in "" +; do
+                for ((n = 1; ; n++)); do
+                    when=$n$suffix
+                    fresh
+                    run_under strace -f -o "$work/strace.log" -P "$file" -P "$dir/$file" \
+                        -e trace="$call" -e inject="$call:error=$err:when=$when"
+                    sed -i '/^strace: Requested path /d' "$work/stderr"  # strace's own note
+                    grep -q INJECTED "$work/strace.log" && fired=1 || fired=0
+                    oracle "$file $call $err when=$when"
+                    total=$((total + 1))
+                    rm -rf "$dir"
+                    [ $fired = 1 ] || break
+                done
+            done
+        done
+    done
+    echo "$file: $total injections"
+}
+
+group_real() {
+    local size
+    # The disk filling up in the middle of display.out, then of display.txt.
+    if unshare -m sh -c "mount -t tmpfs -o size=1m tmpfs '$work/input' 2>/dev/null" 2>/dev/null; then
+        for where in display.out display.txt; do
+            fresh
+            # display.bmp takes 2.5 MiB, display.out 640 KiB, display.txt about 2.5 MiB.
+            case $where in display.out) size=2900k ;; display.txt) size=4400k ;; esac
+            run_under unshare -m sh -c "mount -t tmpfs -o size=$size tmpfs \"\$PWD\" && cd \"\$PWD\" \
+                && cp '$work/input/display.bmp' . && exec \"\$0\""
+            # (the program's files lived on the tmpfs, gone with its namespace)
+            oracle "disk full while writing $where"
+            [ "$status" = 1 ] || record "disk full while writing $where" "exit status $status, not 1"
+            grep -q "^bmplist: $where: write error: No space left on device$" "$work/stderr" ||
+                record "disk full while writing $where is named" "stderr: $(head -c 300 "$work/stderr")"
+        done
+    else
+        echo "skipped: unshare -m and mount tmpfs are not permitted here"
+    fi
+
+    # A file size limit below display.txt's size, with SIGXFSZ ignored.
+    fresh
+    run_under bash -c 'trap "" XFSZ; ulimit -f 1024; exec "$0"'
+    oracle "file size limit"
+    grep -q '^bmplist: display.txt: write error: File too large$' "$work/stderr" ||
+        record "file size limit is named" "status $status, stderr: $(head -c 300 "$work/stderr")"
+    [ "$(wc -c <"$dir/display.txt")" = 1048576 ] || record "file size limit keeps what was written" \
+        "display.txt has $(wc -c <"$dir/display.txt") bytes"
+
+    # An immutable display.out keeps its bytes, and they are listed.
+    fresh
+    printf 'earlier' >"$dir/display.out"
+    if chattr +i "$dir/display.out" 2>/dev/null; then
+        run_under
+        oracle "immutable display.out"
+        local notes=()
+        [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+        grep -q '^bmplist: display.out: cannot open for writing: Operation not permitted$' "$work/stderr" ||
+            notes+=("stderr: $(head -c 300 "$work/stderr")")
+        [ "$(cat "$dir/display.out")" = earlier ] || notes+=("display.out changed")
+        [ "$(cat "$dir/display.txt")" = "$(printf '$65,$61,$72,$6c,$69,$65,$72\r\n')" ] ||
+            notes+=("display.txt does not list the earlier bytes")
+        chattr -i "$dir/display.out"
+        record "immutable display.out keeps its bytes" "${notes[@]}"
+    else
+        echo "skipped: chattr +i is not supported here"
+        [ $passed -gt 0 ] || skip "no real fault could be made here"
+    fi
+}
+
+case $group in
+    sweep-*) group_sweep "${group#sweep-}" ;;
+    real) group_real ;;
+    *) echo "unknown group $group"; exit 2 ;;
+esac
+[ $failed -eq 0 ] || printf 'failed: %s\n' "${problems[@]}"
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
