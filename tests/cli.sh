@@ -3,14 +3,15 @@
 # compares the files it leaves there byte for byte, its exit status and what it
 # printed.
 #
-# usage: cli.sh GROUP PROGRAM [REFERENCE]
+# usage: cli.sh GROUP PROGRAM [REFERENCE [HOLD]]
 #   GROUP      conversion | listing | failures | random | posix
-#   PROGRAM    the bmplist executable; REFERENCE the bmplist_reference one
+#   PROGRAM    the bmplist executable; REFERENCE and HOLD the test helpers
 #   EMULATOR   words to run both under (e.g. "wine"); empty to run them directly
 set -u
 group=$1
 prog=$(realpath "$2")
 ref=${3:+$(realpath "$3")}
+hold=${4:+$(realpath "$4")}
 read -ra emu <<<"${EMULATOR:-}"
 
 work=$(mktemp -d)
@@ -240,6 +241,17 @@ group_failures() {
     [ -d "$dir/display.out" ] || note "display.out is no longer a directory"
     expect_file display.txt ""
     end_case
+
+    if [ -n "$hold" ]; then
+        new_case "another process reading display.bmp does not keep it from being read"
+        put "$dir/display.bmp" "$(bitmap H+12345678+00000080)"
+        (cd "$dir" && exec timeout 300 "${emu[@]}" "$hold" display.bmp "$prog") >"$work/stdout" 2>"$work/stderr"
+        status=$?
+        expect_quiet
+        expect_file display.out 82fd
+        expect_file display.txt "$(listing '$82,$fd')"
+        end_case
+    fi
 
     new_case "a directory as display.txt: display.out is still complete"
     put "$dir/display.bmp" "$(bitmap H+12345678+00000080)"
