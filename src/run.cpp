@@ -11,6 +11,15 @@ using namespace bmplist;
 
 enum class open_mode { read_at_end, read, write };
 
+// The kind and size of an open file, through the 64-bit call on every platform.
+#ifdef _WIN32
+using file_status = struct _stat64;
+int status_of(std::FILE* f, file_status& st) { return _fstat64(_fileno(f), &st); }
+#else
+using file_status = struct stat;
+int status_of(std::FILE* f, file_status& st) { return fstat(fileno(f), &st); }
+#endif
+
 void open_stream(run_stream& s, const char* name, open_mode mode)
 {
     s.name = name;
@@ -28,10 +37,10 @@ void open_stream(run_stream& s, const char* name, open_mode mode)
     // The stages move large aligned blocks themselves; a stdio buffer would
     // only copy them once more and misalign them.
     int error = 0;
-    struct stat st {};
+    file_status st{};
     if (std::setvbuf(s.file, nullptr, _IONBF, 0) != 0)
         error = errno;
-    else if (fstat(fileno(s.file), &st) != 0)
+    else if (status_of(s.file, st) != 0)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;  // Linux lets a directory be opened for reading

@@ -288,6 +288,34 @@ group_random() {
 ROWS
 }
 
+# A bitmap past 2 GiB, where 32-bit sizes and positions would wrap: a sparse
+# file of zero rows between a first row 00 00 00 01 and the last two rows
+# 12 34 56 78 and 00 00 00 80. display.out then holds 82 fd, 2^29 - 2 zeros and
+# 01; display.txt those as "$82,$fd," (8 bytes), "$0," each (3 bytes) and
+# "$1" CR LF (4 bytes): 8 + 3 * (2^29 - 2) + 4 bytes in all.
+group_large() {
+    local rows=$(((1 << 29) + 1)) avail
+    avail=$(df --output=avail -B1 "$work" | tail -n 1)
+    [ "$avail" -gt $((6 << 30)) ] || skip_group "needs 6 GiB free in $work, has $avail bytes"
+    new_case "a bitmap of 2 GiB and more converts in full"
+    put "$dir/display.bmp" "${header}00000001"
+    truncate -s $((62 + 4 * (rows - 2))) "$dir/display.bmp"
+    put "$dir/tail" 1234567800000080
+    cat "$dir/tail" >>"$dir/display.bmp" && rm "$dir/tail"
+    run
+    expect_quiet
+    local out_size txt_size
+    out_size=$(stat -c %s "$dir/display.out")
+    txt_size=$(stat -c %s "$dir/display.txt")
+    [ "$out_size" = $((rows)) ] || note "display.out has $out_size bytes, not $rows"
+    [ "$(head -c 3 "$dir/display.out" | od -An -tx1 | tr -d ' \n')" = 82fd00 ] || note "display.out begins wrong"
+    [ "$(tail -c 2 "$dir/display.out" | od -An -tx1 | tr -d ' \n')" = 0001 ] || note "display.out ends wrong"
+    [ "$txt_size" = $((8 + 3 * (rows - 3) + 4)) ] || note "display.txt has $txt_size bytes"
+    [ "$(head -c 11 "$dir/display.txt")" = '$82,$fd,$0,' ] || note "display.txt begins wrong"
+    [ "$(tail -c 6 "$dir/display.txt" | od -An -tx1 | tr -d ' \n')" = 302c24310d0a ] || note "display.txt ends wrong"
+    end_case
+}
+
 # Cases that need POSIX: an unprivileged user (root ignores file modes) and /dev/full.
 group_posix() {
     [ ${#emu[@]} -eq 0 ] || skip_group "needs POSIX file modes and /dev/full, not an emulator"
