@@ -6,7 +6,9 @@
 # with a line on standard error naming one of the files.
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
-#   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt | real
+#   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
+#          disk-full | size-limit | immutable
+#   EMULATOR  set (to run under one): every group reports itself skipped
 set -u
 group=$1
 prog=$(realpath "$2")
@@ -17,6 +19,7 @@ trap cleanup EXIT
 passed=0 failed=0 problems=()
 
 skip() { echo "skipped: $*"; exit 77; }
+[ -z "${EMULATOR:-}" ] || skip "strace, namespaces and chattr act on Linux processes, not under an emulator"
 record() {  # record NAME [PROBLEM...]
     local name=$1; shift
     if [ $# -eq 0 ]; then
@@ -89,59 +92,59 @@ group_sweep() {
     echo "$file: $total injections"
 }
 
-group_real() {
-    local size
-    # The disk filling up in the middle of display.out, then of display.txt.
-    if unshare -m sh -c "mount -t tmpfs -o size=1m tmpfs '$work/input' 2>/dev/null" 2>/dev/null; then
-        for where in display.out display.txt; do
-            fresh
-            # display.bmp takes 2.5 MiB, display.out 640 KiB, display.txt about 2.5 MiB.
-            case $where in display.out) size=2900k ;; display.txt) size=4400k ;; esac
-            run_under unshare -m sh -c "mount -t tmpfs -o size=$size tmpfs \"\$PWD\" && cd \"\$PWD\" \
-                && cp '$work/input/display.bmp' . && exec \"\$0\""
-            # (the program's files lived on the tmpfs, gone with its namespace)
-            oracle "disk full while writing $where"
-            [ "$status" = 1 ] || record "disk full while writing $where" "exit status $status, not 1"
-            grep -q "^bmplist: $where: write error: No space left on device$" "$work/stderr" ||
-                record "disk full while writing $where is named" "stderr: $(head -c 300 "$work/stderr")"
-        done
-    else
-        echo "skipped: unshare -m and mount tmpfs are not permitted here"
-    fi
+group_disk_full() {
+    local size where
+    unshare -m sh -c "mount -t tmpfs -o size=1m tmpfs '$work/input'" 2>/dev/null ||
+        skip "unshare -m and mount tmpfs are not permitted here"
+    for where in display.out display.txt; do
+        fresh
+        # display.bmp takes 2.5 MiB, display.out 640 KiB, display.txt about 2.5 MiB.
+        case $where in display.out) size=2900k ;; display.txt) size=4400k ;; esac
+        run_under unshare -m sh -c "mount -t tmpfs -o size=$size tmpfs \"\$PWD\" && cd \"\$PWD\" \
+            && cp '$work/input/display.bmp' . && exec \"\$0\""
+        # (the files lived on the tmpfs and went with its namespace)
+        oracle "disk full while writing $where"
+        [ "$status" = 1 ] && grep -q "^bmplist: $where: write error: No space left on device$" "$work/stderr" ||
+            record "disk full while writing $where is reported" "status $status, stderr: $(head -c 300 "$work/stderr")"
+    done
+}
 
-    # A file size limit below display.txt's size, with SIGXFSZ ignored.
+group_size_limit() {
+    # A limit of 1 MiB, below display.txt's size, with SIGXFSZ ignored.
+    bash -c 'trap "" XFSZ; ulimit -f 1024' 2>/dev/null || skip "ulimit -f cannot be set here"
     fresh
     run_under bash -c 'trap "" XFSZ; ulimit -f 1024; exec "$0"'
     oracle "file size limit"
-    grep -q '^bmplist: display.txt: write error: File too large$' "$work/stderr" ||
-        record "file size limit is named" "status $status, stderr: $(head -c 300 "$work/stderr")"
-    [ "$(wc -c <"$dir/display.txt")" = 1048576 ] || record "file size limit keeps what was written" \
-        "display.txt has $(wc -c <"$dir/display.txt") bytes"
+    [ "$status" = 1 ] && grep -q '^bmplist: display.txt: write error: File too large$' "$work/stderr" ||
+        record "file size limit is reported" "status $status, stderr: $(head -c 300 "$work/stderr")"
+    cmp -s "$dir/display.out" "$work/input/expected.out" || record "file size limit leaves display.out whole" "it differs"
+    [ "$(wc -c <"$dir/display.txt")" = 1048576 ] && cmp -s -n 1048576 "$dir/display.txt" "$work/input/expected.txt" ||
+        record "file size limit keeps what was written" "display.txt has $(wc -c <"$dir/display.txt") bytes"
+}
 
+group_immutable() {
     # An immutable display.out keeps its bytes, and they are listed.
     fresh
     printf 'earlier' >"$dir/display.out"
-    if chattr +i "$dir/display.out" 2>/dev/null; then
-        run_under
-        oracle "immutable display.out"
-        local notes=()
-        [ "$status" = 1 ] || notes+=("exit status $status, not 1")
-        grep -q '^bmplist: display.out: cannot open for writing: Operation not permitted$' "$work/stderr" ||
-            notes+=("stderr: $(head -c 300 "$work/stderr")")
-        [ "$(cat "$dir/display.out")" = earlier ] || notes+=("display.out changed")
-        [ "$(cat "$dir/display.txt")" = "$(printf '$65,$61,$72,$6c,$69,$65,$72\r\n')" ] ||
-            notes+=("display.txt does not list the earlier bytes")
-        chattr -i "$dir/display.out"
-        record "immutable display.out keeps its bytes" "${notes[@]}"
-    else
-        echo "skipped: chattr +i is not supported here"
-        [ $passed -gt 0 ] || skip "no real fault could be made here"
-    fi
+    chattr +i "$dir/display.out" 2>/dev/null || skip "chattr +i is not supported here"
+    run_under
+    oracle "immutable display.out"
+    local notes=()
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    grep -q '^bmplist: display.out: cannot open for writing: Operation not permitted$' "$work/stderr" ||
+        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    [ "$(cat "$dir/display.out")" = earlier ] || notes+=("display.out changed")
+    [ "$(cat "$dir/display.txt")" = "$(printf '$65,$61,$72,$6c,$69,$65,$72\r\n')" ] ||
+        notes+=("display.txt does not list the earlier bytes")
+    chattr -i "$dir/display.out"
+    record "immutable display.out keeps its bytes" "${notes[@]}"
 }
 
 case $group in
     sweep-*) group_sweep "${group#sweep-}" ;;
-    real) group_real ;;
+    disk-full) group_disk_full ;;
+    size-limit) group_size_limit ;;
+    immutable) group_immutable ;;
     *) echo "unknown group $group"; exit 2 ;;
 esac
 [ $failed -eq 0 ] || printf 'failed: %s\n' "${problems[@]}"
