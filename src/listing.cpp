@@ -5,6 +5,11 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <cstdint>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace bmplist {
 namespace {
@@ -12,6 +17,9 @@ namespace {
 constexpr std::size_t page = 4096;
 // Bytes of display.out per read; their entries take at most four times as many.
 constexpr std::size_t read_block = std::size_t{1} << 16;
+// Text that fills a buffer enough to hand it to the writer: fewer, larger
+// writes cost the system less.
+constexpr std::size_t write_least = std::size_t{1} << 19;
 constexpr std::size_t entry_max = 4;
 
 // The text of an entry, "$", one or two digits and ",", padded to
@@ -50,16 +58,72 @@ constexpr std::array<entry, 256> entries = make_entries();
 
 void write_listing(run_stream& packed_in, run_stream& listing_out)
 {
+    constexpr std::size_t out_size = 2 * page + write_least + entry_max * read_block + 16;
     std::unique_ptr<unsigned char[]> in_memory(new unsigned char[page + read_block]);
-    std::unique_ptr<char[]> out_memory(new char[2 * page + entry_max * read_block + 16]);
+    std::unique_ptr<unsigned char[]> out_memory[2] = {std::unique_ptr<unsigned char[]>(new unsigned char[out_size]),
+                                                      std::unique_ptr<unsigned char[]>(new unsigned char[out_size])};
     unsigned char* const in = align_up(in_memory.get(), page);
-    char* const out = reinterpret_cast<char*>(align_up(reinterpret_cast<unsigned char*>(out_memory.get()), page));
+    char* const buffers[2] = {reinterpret_cast<char*>(align_up(out_memory[0].get(), page)),
+                              reinterpret_cast<char*>(align_up(out_memory[1].get(), page))};
+
+    // A second thread writes one buffer while this one fills the other, so
+    // that formatting costs no time beside the system's copying of the text
+    // into the file. A full buffer is queued at once, so the writer goes on
+    // without waiting for this thread. Where no thread can be had, the writes
+    // happen here.
+    constexpr std::size_t no_more = SIZE_MAX;
+    std::size_t job_size[2] = {};  // bytes of buffers[k] to write, or no_more
+    std::mutex lock;
+    std::condition_variable changed;
+    int queued = 0;        // jobs not yet taken by the writer
+    int free_buffers = 1;  // buffers[1]; buffers[0] is being filled
+    std::thread writer;
+    try {
+        writer = std::thread([&] {
+            for (int w = 0;; w ^= 1) {
+                std::size_t size;
+                {
+                    std::unique_lock<std::mutex> held(lock);
+                    changed.wait(held, [&] { return queued > 0; });
+                    --queued;
+                    size = job_size[w];
+                }
+                if (size == no_more)
+                    return;
+                write_bytes(listing_out, buffers[w], size);
+                {
+                    std::lock_guard<std::mutex> held(lock);
+                    ++free_buffers;
+                }
+                changed.notify_all();
+            }
+        });
+    } catch (const std::system_error&) {
+    }
+    int k = 0;  // the buffer being filled
+    auto queue = [&](std::size_t size) {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            job_size[k] = size;
+            ++queued;
+        }
+        changed.notify_all();
+    };
+    auto write_and_swap = [&](std::size_t size) {
+        if (!writer.joinable())
+            return write_bytes(listing_out, buffers[k], size);
+        queue(size);
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return free_buffers > 0; });
+        --free_buffers;
+    };
 
     // Only whole pages go out while entries keep coming, so that every write
     // starts at a page-aligned file offset from a page-aligned buffer, and the
-    // last "," is still in the buffer when the data ends.
-    // No more than the file held at its open: a device such as /dev/full in its
-    // place would never end.
+    // last "," is still in the buffer when the data ends. No more is read than
+    // the file held at its open: a device such as /dev/full in its place would
+    // never end.
+    char* out = buffers[k];
     std::int64_t unread = packed_in.size;
     std::size_t pending = 0;
     for (;;) {
@@ -84,10 +148,21 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
         }
         if (got < want || unread == 0)
             break;
+        if (pending < write_least)
+            continue;
         const std::size_t whole = (pending - 1) / page * page;
-        write_bytes(listing_out, out, whole);
-        std::memmove(out, out + whole, pending - whole);
+        write_and_swap(whole);
+        // The writer reads no byte past whole, and is done with the other buffer.
+        std::memcpy(buffers[k ^ 1], out + whole, pending - whole);
+        k ^= 1;
+        out = buffers[k];
         pending -= whole;
+    }
+    if (writer.joinable()) {
+        // The writer is done with buffers[k] and with its job_size: it is at
+        // most writing the other buffer.
+        queue(no_more);
+        writer.join();
     }
     if (pending > 0) {
         out[pending - 1] = '\r';
