@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace bmplist {
 
@@ -100,6 +103,38 @@ inline unsigned char* align_up(unsigned char* p, std::size_t align)
     auto at = reinterpret_cast<std::uintptr_t>(p);
     return p + ((align - at % align) % align);
 }
+
+// Writes blocks to a stream from a second thread, so that the system's copying
+// of one block into the file overlaps the filling of the next; where no thread
+// can be had, the writes happen in the caller's thread. One block is written
+// while at most one more waits.
+struct block_writer {
+    struct job {
+        const void* data;
+        std::size_t size;
+        std::int64_t at;  // the position to write at, or -1 for where the last write ended
+    };
+    explicit block_writer(run_stream& s);
+    ~block_writer();  // calls finish_writes
+    block_writer(const block_writer&) = delete;
+    block_writer& operator=(const block_writer&) = delete;
+
+    run_stream& out;
+    std::mutex lock;
+    std::condition_variable changed;
+    job jobs[2] = {};
+    unsigned handed = 0;  // jobs handed over so far
+    int queued = 0;       // of those, the ones not yet written
+    bool ending = false;
+    std::thread thread;
+};
+
+// Hands a block to w and returns once the block handed over before it has been
+// written, so that the caller may fill that one's buffer again.
+void write_block(block_writer& w, const void* data, std::size_t size, std::int64_t at = -1);
+
+// Returns once every block handed to w has been written, and ends its thread.
+void finish_writes(block_writer& w);
 
 // Folds the four bytes of one pixel row, in file order, into its row byte.
 std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);

@@ -13,13 +13,14 @@ constexpr std::size_t page = 4096;
 // buffer sits at an address congruent to its file offset modulo page: the
 // kernel copies such buffers several times faster than misaligned ones.
 constexpr std::size_t read_block = std::size_t{1} << 18;
-constexpr std::size_t write_block = std::size_t{1} << 18;
+constexpr std::size_t out_block = std::size_t{1} << 18;
 
 // Row bytes for the positions [from, to) of packed_out, the one for position p
 // at bytes[to - 1 - p]: in reading order, so that the fold loop runs forwards
 // and vectorises; they are put in file order just before the write.
 struct pending_rows {
     unsigned char* bytes;
+    unsigned char* spare;  // the other buffer, being written meanwhile
     std::int64_t from;
     std::int64_t to;
 };
@@ -49,12 +50,13 @@ void reverse_bytes(unsigned char* first, std::size_t n)
     std::reverse(first, last);
 }
 
-void write_pending(run_stream& packed_out, pending_rows& rows)
+void write_pending(block_writer& writer, pending_rows& rows)
 {
     const auto n = static_cast<std::size_t>(rows.to - rows.from);
-    if (n > 0 && seek_to(packed_out, rows.from)) {
+    if (n > 0) {
         reverse_bytes(rows.bytes, n);
-        write_bytes(packed_out, rows.bytes, n);
+        write_block(writer, rows.bytes, n, rows.from);
+        std::swap(rows.bytes, rows.spare);
     }
     rows.to = rows.from;
 }
@@ -81,9 +83,11 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
     // The page before the read area takes the up to three bytes of a row that
     // a read split, so that they precede the rest of that row.
     std::unique_ptr<unsigned char[]> in_memory(new unsigned char[2 * page + read_block]);
-    std::unique_ptr<unsigned char[]> out_memory(new unsigned char[page + write_block]);
+    std::unique_ptr<unsigned char[]> out_memory(new unsigned char[page + 2 * out_block]);
     unsigned char* const in = align_up(in_memory.get(), page) + page;
-    pending_rows out{align_up(out_memory.get(), page), row_count, row_count};
+    unsigned char* const out_buffer = align_up(out_memory.get(), page);
+    pending_rows out{out_buffer, out_buffer + out_block, row_count, row_count};
+    block_writer writer(packed_out);
 
     std::int64_t offset = pixel_data_offset;  // of the next byte to read
     std::int64_t unread = row_count * row_bytes;
@@ -100,7 +104,7 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
         std::size_t rows = (carry + got) / row_bytes;
         carry = (carry + got) % row_bytes;
         while (rows > 0) {
-            const std::int64_t block_start = (out.from - 1) / std::int64_t{write_block} * std::int64_t{write_block};
+            const std::int64_t block_start = (out.from - 1) / std::int64_t{out_block} * std::int64_t{out_block};
             const std::size_t n = std::min<std::size_t>(rows, static_cast<std::size_t>(out.from - block_start));
             unsigned char* next = out.bytes + (out.to - out.from);
             for (std::size_t i = 0; i < n; ++i, row += row_bytes)
@@ -108,7 +112,7 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
             out.from -= static_cast<std::int64_t>(n);
             rows -= n;
             if (out.from == block_start)
-                write_pending(packed_out, out);
+                write_pending(writer, out);
         }
         if (got < want) {
             if (!bitmap_in.failed)
@@ -118,7 +122,7 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
         std::memmove(in - carry, row, carry);
     }
     // After a read failure, the rows folded so far still go to their places.
-    write_pending(packed_out, out);
+    write_pending(writer, out);
 }
 
 } // namespace bmplist

@@ -5,11 +5,6 @@
 #include <array>
 #include <bit>
 #include <memory>
-#include <cstdint>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace bmplist {
 namespace {
@@ -66,57 +61,9 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
     char* const buffers[2] = {reinterpret_cast<char*>(align_up(out_memory[0].get(), page)),
                               reinterpret_cast<char*>(align_up(out_memory[1].get(), page))};
 
-    // A second thread writes one buffer while this one fills the other, so
-    // that formatting costs no time beside the system's copying of the text
-    // into the file. A full buffer is queued at once, so the writer goes on
-    // without waiting for this thread. Where no thread can be had, the writes
-    // happen here.
-    constexpr std::size_t no_more = SIZE_MAX;
-    std::size_t job_size[2] = {};  // bytes of buffers[k] to write, or no_more
-    std::mutex lock;
-    std::condition_variable changed;
-    int queued = 0;        // jobs not yet taken by the writer
-    int free_buffers = 1;  // buffers[1]; buffers[0] is being filled
-    std::thread writer;
-    try {
-        writer = std::thread([&] {
-            for (int w = 0;; w ^= 1) {
-                std::size_t size;
-                {
-                    std::unique_lock<std::mutex> held(lock);
-                    changed.wait(held, [&] { return queued > 0; });
-                    --queued;
-                    size = job_size[w];
-                }
-                if (size == no_more)
-                    return;
-                write_bytes(listing_out, buffers[w], size);
-                {
-                    std::lock_guard<std::mutex> held(lock);
-                    ++free_buffers;
-                }
-                changed.notify_all();
-            }
-        });
-    } catch (const std::system_error&) {
-    }
-    int k = 0;  // the buffer being filled
-    auto queue = [&](std::size_t size) {
-        {
-            std::lock_guard<std::mutex> held(lock);
-            job_size[k] = size;
-            ++queued;
-        }
-        changed.notify_all();
-    };
-    auto write_and_swap = [&](std::size_t size) {
-        if (!writer.joinable())
-            return write_bytes(listing_out, buffers[k], size);
-        queue(size);
-        std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [&] { return free_buffers > 0; });
-        --free_buffers;
-    };
+    // One buffer is written while the other fills.
+    block_writer writer(listing_out);
+    int k = 0;
 
     // Only whole pages go out while entries keep coming, so that every write
     // starts at a page-aligned file offset from a page-aligned buffer, and the
@@ -151,19 +98,14 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
         if (pending < write_least)
             continue;
         const std::size_t whole = (pending - 1) / page * page;
-        write_and_swap(whole);
+        write_block(writer, out, whole);
         // The writer reads no byte past whole, and is done with the other buffer.
         std::memcpy(buffers[k ^ 1], out + whole, pending - whole);
         k ^= 1;
         out = buffers[k];
         pending -= whole;
     }
-    if (writer.joinable()) {
-        // The writer is done with buffers[k] and with its job_size: it is at
-        // most writing the other buffer.
-        queue(no_more);
-        writer.join();
-    }
+    finish_writes(writer);
     if (pending > 0) {
         out[pending - 1] = '\r';
         out[pending++] = '\n';
