@@ -117,8 +117,8 @@ int main(int argc, char** argv)
     }
     const fs::path dir = name.data();
 
-    std::printf("| bitmap | bmplist | cp | cat > /dev/null | bmplist / cp (paired) | hexdump on display.out | xxd -p on display.out | hexdump / bmplist | peak RSS bmplist | peak RSS cp |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| bitmap | bmplist | cp | cat > /dev/null | bmplist / cp (paired) | hexdump on display.out | xxd -p on display.out | hexdump / bmplist | xxd / bmplist | peak RSS bmplist | peak RSS cp |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (std::uint64_t size : {std::uint64_t{1} << 10, std::uint64_t{1} << 20, std::uint64_t{64} << 20,
                                std::uint64_t{512} << 20}) {
         write_random(dir / "display.bmp", size);
@@ -144,10 +144,10 @@ int main(int argc, char** argv)
             xxd.push_back(run({"xxd", "-p", "listed.out"}, dir, (dir / "xxd.txt").c_str()));
         }
         const double t = median(seconds(ours));
-        std::printf("| %s | %.4f s | %.4f s | %.4f s | %.2f | %.4f s | %.4f s | %.1f | %ld KiB | %ld KiB |\n",
+        std::printf("| %s | %.4f s | %.4f s | %.4f s | %.2f | %.4f s | %.4f s | %.1f | %.1f | %ld KiB | %ld KiB |\n",
                     label(size).c_str(), t, median(seconds(cp)), median(seconds(cat)), median(ratios),
-                    median(seconds(hexdump)), median(seconds(xxd)), median(seconds(hexdump)) / t, most(ours),
-                    most(cp));
+                    median(seconds(hexdump)), median(seconds(xxd)), median(seconds(hexdump)) / t,
+                    median(seconds(xxd)) / t, most(ours), most(cp));
         std::fflush(stdout);
     }
 
