@@ -1,6 +1,6 @@
 // Times bmplist against cp, cat, hexdump and xxd on random bitmaps, and its
 // start-up against true; prints Markdown tables of medians.
-// usage: bmplist_bench BMPLIST [ROUNDS]
+// usage: bmplist_bench BMPLIST [ROUNDS]   (ROUNDS: 5 when not given)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
