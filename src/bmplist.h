@@ -97,6 +97,10 @@ inline void write_bytes(run_stream& s, const void* p, std::size_t n)
         fail(s, "write error", errno);
 }
 
+// The unit the kernel copies file data in: buffers sit at addresses congruent
+// to their file offsets modulo this, which copies several times faster.
+inline constexpr std::size_t page = 4096;
+
 // Returns p rounded up to the next multiple of align, a power of two.
 inline unsigned char* align_up(unsigned char* p, std::size_t align)
 {

@@ -8,10 +8,7 @@
 namespace bmplist {
 namespace {
 
-constexpr std::size_t page = 4096;
-// Bitmap bytes per read and row bytes per write, both multiples of page. Each
-// buffer sits at an address congruent to its file offset modulo page: the
-// kernel copies such buffers several times faster than misaligned ones.
+// Bitmap bytes per read and row bytes per write, both multiples of page.
 constexpr std::size_t read_block = std::size_t{1} << 18;
 constexpr std::size_t out_block = std::size_t{1} << 18;
 

@@ -9,7 +9,6 @@
 namespace bmplist {
 namespace {
 
-constexpr std::size_t page = 4096;
 // Bytes of display.out per read; their entries take at most four times as many.
 constexpr std::size_t read_block = std::size_t{1} << 16;
 // Text that fills a buffer enough to hand it to the writer: fewer, larger
