@@ -365,6 +365,20 @@ group_posix() {
     run
     expect_quiet
     end_case
+
+    if [ ${#runner[@]} -gt 0 ]; then
+        # With no process left to the user, the writes happen without a second
+        # thread. (LeakSanitizer would need a thread of its own.)
+        new_case "no thread to be had: the same files"
+        (cd "$dir" && "$ref" 3 3145791) || note "reference failed"
+        mv "$dir/expected.out" "$dir/expected.txt" "$work/"
+        (ulimit -u 1 && export ASAN_OPTIONS=detect_leaks=0 && run && exit $status)
+        status=$?
+        expect_quiet
+        cmp -s "$dir/display.out" "$work/expected.out" || note "display.out differs from the reference"
+        cmp -s "$dir/display.txt" "$work/expected.txt" || note "display.txt differs from the reference"
+        end_case
+    fi
     runner=()
 
     new_case "display.out on a full disk"
