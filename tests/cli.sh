@@ -4,7 +4,7 @@
 # printed.
 #
 # usage: cli.sh GROUP PROGRAM [REFERENCE [HOLD]]
-#   GROUP      conversion | listing | failures | random | posix
+#   GROUP      conversion | listing | failures | random | large | posix
 #   PROGRAM    the bmplist executable; REFERENCE and HOLD the test helpers
 #   EMULATOR   words to run both under (e.g. "wine"); empty to run them directly
 set -u
