@@ -52,13 +52,14 @@ constexpr std::array<entry, 256> entries = make_entries();
 
 void write_listing(run_stream& packed_in, run_stream& listing_out)
 {
-    constexpr std::size_t out_size = 2 * page + write_least + entry_max * read_block + 16;
+    // Each text buffer holds what is left of a page after a write, then text
+    // up to write_least, then one more read's entries and an 8-byte store.
+    constexpr std::size_t out_size = 2 * page + write_least + entry_max * read_block;
     std::unique_ptr<unsigned char[]> in_memory(new unsigned char[page + read_block]);
-    std::unique_ptr<unsigned char[]> out_memory[2] = {std::unique_ptr<unsigned char[]>(new unsigned char[out_size]),
-                                                      std::unique_ptr<unsigned char[]>(new unsigned char[out_size])};
+    std::unique_ptr<unsigned char[]> out_memory(new unsigned char[page + 2 * out_size]);
     unsigned char* const in = align_up(in_memory.get(), page);
-    char* const buffers[2] = {reinterpret_cast<char*>(align_up(out_memory[0].get(), page)),
-                              reinterpret_cast<char*>(align_up(out_memory[1].get(), page))};
+    char* const out_buffer = reinterpret_cast<char*>(align_up(out_memory.get(), page));
+    char* const buffers[2] = {out_buffer, out_buffer + out_size};
 
     // One buffer is written while the other fills.
     block_writer writer(listing_out);
