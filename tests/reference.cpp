@@ -2,6 +2,7 @@
 // (the whole file in memory, one row at a time, printf for the hex), the
 // expected.out and expected.txt that the converter must produce from it.
 // usage: bmplist_reference SEED SIZE
+//        bmplist_reference --from BITMAP   (display.bmp a copy of BITMAP)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,19 +21,40 @@ bool write_file(const char* name, const std::string& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
+bool read_file(const char* name, std::string& bytes)
+{
+    std::FILE* f = std::fopen(name, "rb");
+    if (f == nullptr)
+        return false;
+    char block[4096];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0)
+        bytes.append(block, got);
+    const bool ok = !std::ferror(f);
+    return std::fclose(f) == 0 && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bmplist_reference SEED SIZE\n");
+        std::fprintf(stderr, "usage: bmplist_reference SEED SIZE | --from BITMAP\n");
         return 2;
     }
-    std::mt19937 random(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)));
-    const long long size = std::strtoll(argv[2], nullptr, 10);
-    std::string bitmap(static_cast<std::size_t>(size), '\0');
-    for (char& c : bitmap)
-        c = static_cast<char>(random());
+    std::string bitmap;
+    if (std::string(argv[1]) == "--from") {
+        if (!read_file(argv[2], bitmap)) {
+            std::perror(argv[2]);
+            return 1;
+        }
+    } else {
+        std::mt19937 random(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)));
+        bitmap.resize(static_cast<std::size_t>(std::strtoll(argv[2], nullptr, 10)));
+        for (char& c : bitmap)
+            c = static_cast<char>(random());
+    }
+    const long long size = static_cast<long long>(bitmap.size());
 
     std::vector<unsigned char> rows;
     for (long long at = 62; at + 4 <= size; at += 4) {
