@@ -1,16 +1,24 @@
 // Stage 1: fold every four-byte pixel row of the bitmap into one byte and store
 // the bytes in reverse reading order.
 #include "bmplist.h"
+#include "stream.h"
+#include "writer.h"
 
 #include <algorithm>
-#include <memory>
+#include <cerrno>
+#include <cstring>
 
 namespace bmplist {
 namespace {
 
-// Bitmap bytes per read and row bytes per write, both multiples of page.
+// Bitmap bytes per read and row bytes per write at most, both multiples of page.
 constexpr std::size_t read_block = std::size_t{1} << 18;
 constexpr std::size_t out_block = std::size_t{1} << 18;
+
+std::size_t at_most(std::int64_t n, std::size_t limit)
+{
+    return n < static_cast<std::int64_t>(limit) ? static_cast<std::size_t>(n) : limit;
+}
 
 // Row bytes for the positions [from, to) of packed_out, the one for position p
 // at bytes[to - 1 - p]: in reading order, so that the fold loop runs forwards
@@ -77,23 +85,35 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
     if (row_count <= 0 || !seek_to(bitmap_in, pixel_data_offset))
         return;
 
-    // The page before the read area takes the up to three bytes of a row that
-    // a read split, so that they precede the rest of that row.
-    std::unique_ptr<unsigned char[]> in_memory(new unsigned char[2 * page + read_block]);
-    std::unique_ptr<unsigned char[]> out_memory(new unsigned char[page + 2 * out_block]);
-    unsigned char* const in = align_up(in_memory.get(), page) + page;
-    unsigned char* const out_buffer = align_up(out_memory.get(), page);
-    pending_rows out{out_buffer, out_buffer + out_block, row_count, row_count};
-    block_writer writer(packed_out);
+    // Buffers sized to the work: a small bitmap touches a few pages. The page
+    // before the read area takes the up to three bytes of a row that a read
+    // split, so that they precede the rest of that row.
+    std::int64_t unread = row_count * row_bytes;
+    const std::size_t read_area =
+        at_most((pixel_data_offset % std::int64_t{page} + unread + std::int64_t{page} - 1) / std::int64_t{page} *
+                    std::int64_t{page},
+                read_block);
+    const std::size_t out_area = at_most(row_count, out_block);
+    // A second thread pays only when it can write one block while the next fills.
+    const bool threaded = (row_count - 1) / std::int64_t{out_block} >= 1;
+    const page_buffer in_memory = allocate_pages(page + read_area);
+    if (in_memory.bytes == nullptr)
+        return fail(bitmap_in, "cannot allocate a buffer", ENOMEM);
+    const page_buffer out_memory = allocate_pages((threaded ? 2 : 1) * out_area);
+    if (out_memory.bytes == nullptr)
+        return fail(packed_out, "cannot allocate a buffer", ENOMEM);
+    unsigned char* const in = in_memory.bytes + page;
+    unsigned char* const out_buffer = out_memory.bytes;
+    pending_rows out{out_buffer, threaded ? out_buffer + out_area : out_buffer, row_count, row_count};
+    block_writer writer(packed_out, threaded);
 
     std::int64_t offset = pixel_data_offset;  // of the next byte to read
-    std::int64_t unread = row_count * row_bytes;
     std::size_t carry = 0;
     while (unread > 0) {
         const std::size_t lead = static_cast<std::size_t>(offset % std::int64_t{page});
-        const std::size_t want = static_cast<std::size_t>(
-            std::min<std::int64_t>(unread, static_cast<std::int64_t>(read_block - lead)));
-        const std::size_t got = read_bytes(bitmap_in, in + lead, want);
+        const std::size_t want = at_most(unread, read_area - lead);
+        int error = 0;
+        const std::size_t got = read_some(bitmap_in, in + lead, want, error);
         offset += static_cast<std::int64_t>(got);
         unread -= static_cast<std::int64_t>(got);
 
@@ -112,7 +132,11 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
                 write_pending(writer, out);
         }
         if (got < want) {
-            if (!bitmap_in.failed)
+            // The writes handed over before this read come first, in messages too.
+            finish_writes(writer);
+            if (error != 0)
+                fail(bitmap_in, "read error", error);
+            else
                 fail(bitmap_in, "read error", "file became shorter while being read");
             break;
         }

@@ -1,10 +1,12 @@
 // Stage 2: list every byte of the packed-row file as "$<hex>," on one line.
 #include "bmplist.h"
+#include "stream.h"
+#include "writer.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
-#include <memory>
+#include <cerrno>
+#include <cstring>
 
 namespace bmplist {
 namespace {
@@ -52,30 +54,42 @@ constexpr std::array<entry, 256> entries = make_entries();
 
 void write_listing(run_stream& packed_in, run_stream& listing_out)
 {
-    // Each text buffer holds what is left of a page after a write, then text
-    // up to write_least, then one more read's entries and an 8-byte store.
-    constexpr std::size_t out_size = 2 * page + write_least + entry_max * read_block;
-    std::unique_ptr<unsigned char[]> in_memory(new unsigned char[page + read_block]);
-    std::unique_ptr<unsigned char[]> out_memory(new unsigned char[page + 2 * out_size]);
-    unsigned char* const in = align_up(in_memory.get(), page);
-    char* const out_buffer = reinterpret_cast<char*>(align_up(out_memory.get(), page));
-    char* const buffers[2] = {out_buffer, out_buffer + out_size};
+    // No more is read than the file held at its open: a device such as
+    // /dev/full in its place would never end.
+    std::int64_t unread = packed_in.size;
+    if (packed_in.file == nullptr || packed_in.failed || unread == 0)
+        return;
 
-    // One buffer is written while the other fills.
-    block_writer writer(listing_out);
+    // Buffers sized to the work. Each text buffer holds what is left of a page
+    // after a write, then text up to write_least, then one more read's entries
+    // and an 8-byte store; a small listing needs only its own length.
+    const std::size_t read_area = unread < std::int64_t{read_block} ? static_cast<std::size_t>(unread) : read_block;
+    constexpr std::size_t most = 2 * page + write_least + entry_max * read_block;
+    const std::int64_t text_most = std::int64_t{entry_max} * unread + 16;
+    const std::size_t out_size = text_most < std::int64_t{most} ? static_cast<std::size_t>(text_most) : most;
+    // A second thread pays only when it can write one block while the next fills.
+    const bool threaded = std::int64_t{entry_max} * unread >= std::int64_t{2 * write_least};
+    const page_buffer in_memory = allocate_pages(read_area);
+    if (in_memory.bytes == nullptr)
+        return fail(packed_in, "cannot allocate a buffer", ENOMEM);
+    const page_buffer out_memory = allocate_pages((threaded ? 2 : 1) * out_size);
+    if (out_memory.bytes == nullptr)
+        return fail(listing_out, "cannot allocate a buffer", ENOMEM);
+    const unsigned char* const in = in_memory.bytes;
+    char* const out_buffer = reinterpret_cast<char*>(out_memory.bytes);
+    char* const buffers[2] = {out_buffer, threaded ? out_buffer + out_size : out_buffer};
+    block_writer writer(listing_out, threaded);
     int k = 0;
 
     // Only whole pages go out while entries keep coming, so that every write
     // starts at a page-aligned file offset from a page-aligned buffer, and the
-    // last "," is still in the buffer when the data ends. No more is read than
-    // the file held at its open: a device such as /dev/full in its place would
-    // never end.
+    // last "," is still in the buffer when the data ends.
     char* out = buffers[k];
-    std::int64_t unread = packed_in.size;
     std::size_t pending = 0;
     for (;;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(unread, std::int64_t{read_block}));
-        const std::size_t got = read_bytes(packed_in, in, want);
+        const std::size_t want = unread < static_cast<std::int64_t>(read_area) ? static_cast<std::size_t>(unread) : read_area;
+        int error = 0;
+        const std::size_t got = read_some(packed_in, in_memory.bytes, want, error);
         unread -= static_cast<std::int64_t>(got);
         std::size_t i = 0;
         if constexpr (std::endian::native == std::endian::little) {
@@ -93,24 +107,34 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
             std::memcpy(out + pending, &e.text, entry_max);
             pending += e.size;
         }
-        if (got < want || unread == 0)
+        if (got < want) {
+            // The writes handed over before this read come first, in messages too.
+            finish_writes(writer);
+            if (error != 0)
+                fail(packed_in, "read error", error);
+            else
+                fail(packed_in, "read error", "file became shorter while being read");
+            break;
+        }
+        if (unread == 0)
             break;
         if (pending < write_least)
             continue;
         const std::size_t whole = (pending - 1) / page * page;
         write_block(writer, out, whole);
         // The writer reads no byte past whole, and is done with the other buffer.
-        std::memcpy(buffers[k ^ 1], out + whole, pending - whole);
+        std::memmove(buffers[k ^ 1], out + whole, pending - whole);
         k ^= 1;
         out = buffers[k];
         pending -= whole;
     }
-    finish_writes(writer);
+    // A read that failed ends the data: the line end goes behind what was listed.
     if (pending > 0) {
         out[pending - 1] = '\r';
         out[pending++] = '\n';
-        write_bytes(listing_out, out, pending);
+        write_block(writer, out, pending);
     }
+    finish_writes(writer);
 }
 
 } // namespace bmplist

@@ -1,15 +1,29 @@
-// The second thread that both stages write through.
-#include "bmplist.h"
+// The second thread that a stage's large writes go through.
+#include "writer.h"
 
-#include <system_error>
+#include "stream.h"
+
+#include <exception>
 
 namespace bmplist {
 namespace {
 
-void write_job(run_stream& out, const block_writer::job& j)
+// Runs in the writer's thread while it lives: touches out's file, never its state.
+void write_job(block_writer& w, const block_writer::job& j)
 {
-    if (j.at < 0 || seek_to(out, j.at))
-        write_bytes(out, j.data, j.size);
+    if (w.failure != nullptr || w.out.file == nullptr || w.out.failed)
+        return;
+    if (j.at >= 0) {
+        if (const int error = move_to(w.out, j.at); error != 0) {
+            w.failure = "cannot seek";
+            w.failure_error = error;
+            return;
+        }
+    }
+    if (const int error = write_some(w.out, j.data, j.size); error != 0) {
+        w.failure = "write error";
+        w.failure_error = error;
+    }
 }
 
 void run_writer(block_writer& w)
@@ -23,7 +37,7 @@ void run_writer(block_writer& w)
                 return;
             j = w.jobs[next];
         }
-        write_job(w.out, j);
+        write_job(w, j);
         {
             std::lock_guard<std::mutex> held(w.lock);
             --w.queued;
@@ -34,11 +48,14 @@ void run_writer(block_writer& w)
 
 } // namespace
 
-block_writer::block_writer(run_stream& s) : out(s)
+block_writer::block_writer(run_stream& s, bool threaded) : out(s)
 {
+    if (!threaded)
+        return;
     try {
         thread = std::thread(run_writer, std::ref(*this));
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        // No thread (or no memory for one): the writes happen in the caller.
     }
 }
 
@@ -50,7 +67,7 @@ block_writer::~block_writer()
 void write_block(block_writer& w, const void* data, std::size_t size, std::int64_t at)
 {
     if (!w.thread.joinable())
-        return write_job(w.out, {data, size, at});
+        return write_job(w, {data, size, at});
     std::unique_lock<std::mutex> held(w.lock);
     // Job n goes to slot n % 2, where the writer looks for it; that slot's
     // job n - 2 is written, since the call that handed over job n - 1 waited for it.
@@ -65,14 +82,18 @@ void write_block(block_writer& w, const void* data, std::size_t size, std::int64
 
 void finish_writes(block_writer& w)
 {
-    if (!w.thread.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> held(w.lock);
-        w.ending = true;
+    if (w.thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> held(w.lock);
+            w.ending = true;
+        }
+        w.changed.notify_all();
+        w.thread.join();
     }
-    w.changed.notify_all();
-    w.thread.join();
+    if (w.failure != nullptr) {
+        fail(w.out, w.failure, w.failure_error);
+        w.failure = nullptr;
+    }
 }
 
 } // namespace bmplist

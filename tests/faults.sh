@@ -30,11 +30,17 @@ record() {  # record NAME [PROBLEM...]
     fi
 }
 
-# A bitmap larger than every buffer of the program, and its expected files.
-mkdir "$work/input"
-(cd "$work/input" && "$ref" 6 2621505) || { echo "reference failed"; exit 2; }
+# A bitmap larger than every buffer of the program, written from a second
+# thread, and a small one written without it; and their expected files.
+make_input() {  # make_input NAME SEED SIZE
+    mkdir "$work/$1"
+    (cd "$work/$1" && "$ref" "$2" "$3") || { echo "reference failed"; exit 2; }
+}
+make_input large 6 2621505
+make_input small 7 126
+input=$work/large
 
-fresh() { dir=$(mktemp -d "$work/run.XXXXXX"); cp "$work/input/display.bmp" "$dir/"; }
+fresh() { dir=$(mktemp -d "$work/run.XXXXXX"); cp "$input/display.bmp" "$dir/"; }
 # run_under [WRAPPER...]: runs the program in $dir, bounded in time and file size
 run_under() {
     (cd "$dir" && ulimit -f 200000 && exec timeout 60 "$@" "$prog") >"$work/stdout" 2>"$work/stderr"
@@ -44,13 +50,17 @@ run_under() {
 oracle() {
     local name=$1 notes=()
     if [ "$status" = 0 ]; then
-        cmp -s "$dir/display.bmp" "$work/input/display.bmp" || notes+=("exit 0 but display.bmp changed")
-        cmp -s "$dir/display.out" "$work/input/expected.out" || notes+=("exit 0 but display.out is wrong")
-        cmp -s "$dir/display.txt" "$work/input/expected.txt" || notes+=("exit 0 but display.txt is wrong")
-        [ ! -s "$work/stderr" ] || notes+=("exit 0 but stderr: $(head -c 200 "$work/stderr")")
+        cmp -s "$dir/display.bmp" "$input/display.bmp" || notes+=("exit 0 but display.bmp changed")
+        cmp -s "$dir/display.out" "$input/expected.out" || notes+=("exit 0 but display.out is wrong")
+        cmp -s "$dir/display.txt" "$input/expected.txt" || notes+=("exit 0 but display.txt is wrong")
+        # (the random bitmaps are no BMP files, and say so)
+        ! grep -qv '^bmplist: display\.bmp: warning: ' "$work/stderr" ||
+            notes+=("exit 0 but stderr: $(head -c 200 "$work/stderr")")
     elif [ "$status" = 1 ]; then
-        grep -Eq '^bmplist: display\.(bmp|out|txt): [^:]+: .+$' "$work/stderr" ||
-            notes+=("exit 1 without a message naming a file: [$(head -c 300 "$work/stderr")]")
+        grep -Eq "^bmplist: ${only:-display\.(bmp|out|txt)}: [^:]+: .+\$" "$work/stderr" ||
+            notes+=("exit 1 without a message naming ${only:-a file}: [$(head -c 300 "$work/stderr")]")
+        [ -z "${only:-}" ] || ! grep -v '^bmplist: display\.bmp: warning: ' "$work/stderr" | grep -qv "^bmplist: $only: " ||
+            notes+=("a message names another file than $only: [$(head -c 300 "$work/stderr")]")
     else
         notes+=("exit status $status (a signal, a hang or a crash); stderr: $(head -c 300 "$work/stderr")")
     fi
@@ -66,42 +76,69 @@ errors_for() {
     esac
 }
 
+# Each call the program makes on FILE, made to fail at its first, second, ...
+# occurrence and from there on, until an injection no longer fires. The sweep
+# counts the injections strace reports, and fails when a call that a plain run
+# makes on FILE never fired, or when FILE sees none of openat, read or write and
+# close: a sweep that injects nothing proves nothing.
 group_sweep() {
-    local file=$1 call err n when fired total=0
+    local file=$1 call err n when fired total calls made=() unfired=()
     strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
     # LeakSanitizer cannot run under ptrace; the other tests check for leaks.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    for call in openat read lseek write writev pwrite64 close fstat newfstatat statx ftruncate; do
-        for err in $(errors_for "$call"); do
-            for suffix in "" +; do
-                for ((n = 1; ; n++)); do
-                    when=$n$suffix
-                    fresh
-                    run_under strace -f -o "$work/strace.log" -P "$file" -P "$dir/$file" \
-                        -e trace="$call" -e inject="$call:error=$err:when=$when"
-                    sed -i '/^strace: Requested path /d' "$work/stderr"  # strace's own note
-                    grep -q INJECTED "$work/strace.log" && fired=1 || fired=0
-                    oracle "$file $call $err when=$when"
-                    total=$((total + 1))
-                    rm -rf "$dir"
-                    [ $fired = 1 ] || break
+    local only=${file//./\\.}
+    calls=(openat read lseek write writev pwrite64 close fstat newfstatat statx ftruncate)
+    for input in "$work/small" "$work/large"; do
+        fresh
+        run_under strace -f -o "$work/strace.log" -P "$file" -P "$dir/$file" -e trace="$(IFS=,; echo "${calls[*]}")"
+        rm -rf "$dir"
+        made=()
+        for call in "${calls[@]}"; do
+            grep -Eq "^([0-9]+ +)?$call\(" "$work/strace.log" && made+=("$call")
+        done
+        case " ${made[*]} " in
+            *" openat "*" close "*) ;;
+            *) record "$file: the program opens and closes it" "calls seen: ${made[*]:-none}"; continue ;;
+        esac
+        case " ${made[*]} " in
+            *" read "* | *" write "*) ;;
+            *) record "$file: the program reads or writes it" "calls seen: ${made[*]}" ;;
+        esac
+        for call in "${made[@]}"; do
+            total=0
+            for err in $(errors_for "$call"); do
+                for suffix in "" +; do
+                    for ((n = 1; ; n++)); do
+                        when=$n$suffix
+                        fresh
+                        run_under strace -f -o "$work/strace.log" -P "$file" -P "$dir/$file" \
+                            -e trace="$call" -e inject="$call:error=$err:when=$when"
+                        sed -i '/^strace: Requested path /d' "$work/stderr"  # strace's own note
+                        fired=$(grep -c INJECTED "$work/strace.log")
+                        oracle "${input##*/} $file $call $err when=$when"
+                        total=$((total + fired))
+                        rm -rf "$dir"
+                        [ "$fired" -gt 0 ] || break
+                    done
                 done
             done
+            echo "${input##*/} bitmap, $file: $call: $total injections fired"
+            [ "$total" -gt 0 ] || unfired+=("${input##*/}: $call")
         done
     done
-    echo "$file: $total injections"
+    [ ${#unfired[@]} -eq 0 ] || record "$file: every call the program makes was injected" "never fired: ${unfired[*]}"
 }
 
 group_disk_full() {
     local size where
-    unshare -m sh -c "mount -t tmpfs -o size=1m tmpfs '$work/input'" 2>/dev/null ||
+    unshare -m sh -c "mount -t tmpfs -o size=1m tmpfs '$work/large'" 2>/dev/null ||
         skip "unshare -m and mount tmpfs are not permitted here"
     for where in display.out display.txt; do
         fresh
         # display.bmp takes 2.5 MiB, display.out 640 KiB, display.txt about 2.5 MiB.
         case $where in display.out) size=2900k ;; display.txt) size=4400k ;; esac
         run_under unshare -m sh -c "mount -t tmpfs -o size=$size tmpfs \"\$PWD\" && cd \"\$PWD\" \
-            && cp '$work/input/display.bmp' . && exec \"\$0\""
+            && cp '$input/display.bmp' . && exec \"\$0\""
         # (the files lived on the tmpfs and went with its namespace)
         oracle "disk full while writing $where"
         [ "$status" = 1 ] && grep -q "^bmplist: $where: write error: No space left on device$" "$work/stderr" ||
@@ -117,8 +154,8 @@ group_size_limit() {
     oracle "file size limit"
     [ "$status" = 1 ] && grep -q '^bmplist: display.txt: write error: File too large$' "$work/stderr" ||
         record "file size limit is reported" "status $status, stderr: $(head -c 300 "$work/stderr")"
-    cmp -s "$dir/display.out" "$work/input/expected.out" || record "file size limit leaves display.out whole" "it differs"
-    [ "$(wc -c <"$dir/display.txt")" = 1048576 ] && cmp -s -n 1048576 "$dir/display.txt" "$work/input/expected.txt" ||
+    cmp -s "$dir/display.out" "$input/expected.out" || record "file size limit leaves display.out whole" "it differs"
+    [ "$(wc -c <"$dir/display.txt")" = 1048576 ] && cmp -s -n 1048576 "$dir/display.txt" "$input/expected.txt" ||
         record "file size limit keeps what was written" "display.txt has $(wc -c <"$dir/display.txt") bytes"
 }
 
