@@ -1,5 +1,5 @@
-// Times bmplist against cp, cat, hexdump and xxd on random bitmaps, and its
-// start-up against true; prints Markdown tables of medians.
+// Times bmplist against its I/O floor, cp and hexdump on random bitmaps, and its
+// start-up against a plain static program doing the same; prints Markdown tables of medians.
 // usage: bmplist_bench BMPLIST [ROUNDS]   (ROUNDS: 5 when not given)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,6 +87,17 @@ void write_random(const fs::path& file, std::uint64_t size)
             x ^= x << 13, x ^= x >> 7, x ^= x << 17;
             w = x;
         }
+        if (done == 0 && size >= 62) {
+            // A one-bit BMP header of the right height, so that no warning is printed.
+            const std::uint32_t rows = static_cast<std::uint32_t>((size - 62) / 4);
+            unsigned char h[62] = {'B', 'M'};
+            const auto put = [&](int at, std::uint32_t v) {
+                for (int i = 0; i < 4; ++i)
+                    h[at + i] = static_cast<unsigned char>(v >> (8 * i));
+            };
+            put(10, 62), put(14, 40), put(18, 32), put(22, rows), put(26, 1 | 1 << 16);
+            std::memcpy(block.data(), h, sizeof h);
+        }
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, block.size() * 8));
         std::fwrite(block.data(), 1, n, f);
         done += n;
@@ -98,6 +110,11 @@ std::string label(std::uint64_t size)
     return size >= (1u << 20) ? std::to_string(size >> 20) + " MiB" : std::to_string(size >> 10) + " KiB";
 }
 
+fs::path beside(const std::string& program, const char* name)
+{
+    return fs::path(program).parent_path() / name;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +124,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string bmplist = fs::absolute(argv[1]).string();
+    const std::string io_floor = beside(bmplist, "bmplist_io_floor").string();
+    const std::string startup_floor = beside(bmplist, "bmplist_startup_floor").string();
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::string temp = (fs::temp_directory_path() / "bmplist-bench-XXXXXX").string();
     std::vector<char> name(temp.begin(), temp.end());
@@ -117,55 +136,74 @@ int main(int argc, char** argv)
     }
     const fs::path dir = name.data();
 
-    std::printf("| bitmap | bmplist | cp | cat > /dev/null | bmplist / cp (paired) | hexdump on display.out | xxd -p on display.out | hexdump / bmplist | xxd / bmplist | peak RSS bmplist | peak RSS cp |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| bitmap | bmplist | I/O floor | cp | bmplist / I/O floor | bmplist / cp | hexdump on display.out "
+                "| hexdump / bmplist | peak RSS bmplist | peak RSS cp |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (std::uint64_t size : {std::uint64_t{1} << 10, std::uint64_t{1} << 20, std::uint64_t{64} << 20,
                                std::uint64_t{512} << 20}) {
         write_random(dir / "display.bmp", size);
         run({"cat", "display.bmp"}, dir);  // warms the page cache
         run({bmplist}, dir);
         fs::rename(dir / "display.out", dir / "listed.out");
-        std::vector<sample> ours, cp, cat, hexdump, xxd;
-        std::vector<double> ratios;
+        const std::string listing_size = std::to_string(fs::file_size(dir / "display.txt"));
+        std::vector<sample> ours, floor, cp, hexdump;
+        std::vector<double> to_floor, to_cp;
         for (int r = 0; r < rounds; ++r) {
-            for (const char* f : {"display.out", "display.txt", "copy.bmp", "hexdump.txt", "xxd.txt"})
+            for (const char* f : {"display.out", "display.txt", "copy.bmp", "hexdump.txt"})
                 fs::remove(dir / f);
             sync();
             ours.push_back(run({bmplist}, dir));
+            fs::remove(dir / "display.out");
+            fs::remove(dir / "display.txt");
+            sync();
+            floor.push_back(run({io_floor, listing_size}, dir));
             sync();
             cp.push_back(run({"cp", "display.bmp", "copy.bmp"}, dir));
-            ratios.push_back(ours.back().seconds / cp.back().seconds);
-            sync();
-            cat.push_back(run({"cat", "display.bmp"}, dir));
+            to_floor.push_back(ours.back().seconds / floor.back().seconds);
+            to_cp.push_back(ours.back().seconds / cp.back().seconds);
             sync();
             hexdump.push_back(run({"hexdump", "-v", "-e", "1/1 \"$%x,\"", "listed.out"}, dir,
                                   (dir / "hexdump.txt").c_str()));
-            sync();
-            xxd.push_back(run({"xxd", "-p", "listed.out"}, dir, (dir / "xxd.txt").c_str()));
         }
         const double t = median(seconds(ours));
-        std::printf("| %s | %.4f s | %.4f s | %.4f s | %.2f | %.4f s | %.4f s | %.1f | %.1f | %ld KiB | %ld KiB |\n",
-                    label(size).c_str(), t, median(seconds(cp)), median(seconds(cat)), median(ratios),
-                    median(seconds(hexdump)), median(seconds(xxd)), median(seconds(hexdump)) / t,
-                    median(seconds(xxd)) / t, most(ours), most(cp));
+        std::printf("| %s | %.4f s | %.4f s | %.4f s | %.2f | %.2f | %.4f s | %.1f | %ld KiB | %ld KiB |\n",
+                    label(size).c_str(), t, median(seconds(floor)), median(seconds(cp)), median(to_floor),
+                    median(to_cp), median(seconds(hexdump)), median(seconds(hexdump)) / t, most(ours), most(cp));
         std::fflush(stdout);
     }
+    std::printf("\n(bmplist / I/O floor and bmplist / cp: medians of the ratios within each round)\n");
 
-    // Start-up: a 70-byte bitmap, against a program that does nothing.
+    // Peak memory on a sparse bitmap of 2 GiB: its reads cost next to nothing.
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    {
+        std::FILE* f = std::fopen((dir / "display.bmp").c_str(), "wb");
+        std::fclose(f);
+        fs::resize_file(dir / "display.bmp", (std::uint64_t{2} << 30) + 62);
+    }
+    const sample sparse = run({bmplist}, dir);
+    std::printf("\n| sparse 2 GiB bitmap | bmplist | peak RSS bmplist |\n|---|---|---|\n");
+    std::printf("| one run | %.2f s | %ld KiB |\n", sparse.seconds, sparse.peak_kib);
+
+    // Start-up: a 70-byte bitmap, against the plain static program doing the same.
     fs::remove_all(dir);
     fs::create_directory(dir);
     std::FILE* f = std::fopen((dir / "display.bmp").c_str(), "wb");
     for (int i = 0; i < 70; ++i)
         std::fputc(i, f);
     std::fclose(f);
-    std::vector<double> ours, nothing;
-    for (int r = 0; r < 20; ++r) {
+    std::vector<double> ours, floor, nothing;
+    std::vector<double> ratios;
+    for (int r = 0; r < 201; ++r) {
         ours.push_back(run({bmplist}, dir).seconds);
+        floor.push_back(run({startup_floor}, dir).seconds);
         nothing.push_back(run({"true"}, dir).seconds);
+        ratios.push_back(ours.back() / floor.back());
     }
-    std::printf("\n| start-up, 70-byte bitmap | bmplist | true | bmplist / true |\n|---|---|---|---|\n");
-    std::printf("| median of 20 | %.5f s | %.5f s | %.2f |\n", median(ours), median(nothing),
-                median(ours) / median(nothing));
+    std::printf("\n| start-up, 70-byte bitmap | bmplist | start-up floor | true | bmplist / floor |\n"
+                "|---|---|---|---|---|\n");
+    std::printf("| median of 201 | %.5f s | %.5f s | %.5f s | %.2f |\n", median(ours), median(floor),
+                median(nothing), median(ratios));
     fs::remove_all(dir);
     return 0;
 }

@@ -95,11 +95,11 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
                 read_block);
     const std::size_t out_area = at_most(row_count, out_block);
     // A second thread pays only when it can write one block while the next fills.
-    const bool threaded = (row_count - 1) / std::int64_t{out_block} >= 1;
+    bool threaded = (row_count - 1) / std::int64_t{out_block} >= 1;
     const page_buffer in_memory = allocate_pages(page + read_area);
     if (in_memory.bytes == nullptr)
         return fail(bitmap_in, "cannot allocate a buffer", ENOMEM);
-    const page_buffer out_memory = allocate_pages((threaded ? 2 : 1) * out_area);
+    const page_buffer out_memory = allocate_blocks(out_area, threaded);
     if (out_memory.bytes == nullptr)
         return fail(packed_out, "cannot allocate a buffer", ENOMEM);
     unsigned char* const in = in_memory.bytes + page;

@@ -68,11 +68,11 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
     const std::int64_t text_most = std::int64_t{entry_max} * unread + 16;
     const std::size_t out_size = text_most < std::int64_t{most} ? static_cast<std::size_t>(text_most) : most;
     // A second thread pays only when it can write one block while the next fills.
-    const bool threaded = std::int64_t{entry_max} * unread >= std::int64_t{2 * write_least};
+    bool threaded = std::int64_t{entry_max} * unread >= std::int64_t{2 * write_least};
     const page_buffer in_memory = allocate_pages(read_area);
     if (in_memory.bytes == nullptr)
         return fail(packed_in, "cannot allocate a buffer", ENOMEM);
-    const page_buffer out_memory = allocate_pages((threaded ? 2 : 1) * out_size);
+    const page_buffer out_memory = allocate_blocks(out_size, threaded);
     if (out_memory.bytes == nullptr)
         return fail(listing_out, "cannot allocate a buffer", ENOMEM);
     const unsigned char* const in = in_memory.bytes;

@@ -154,4 +154,14 @@ page_buffer allocate_pages(std::size_t size)
     return b;
 }
 
+page_buffer allocate_blocks(std::size_t size, bool& two)
+{
+    if (two) {
+        if (page_buffer b = allocate_pages(2 * size); b.bytes != nullptr)
+            return b;
+        two = false;
+    }
+    return allocate_pages(size);
+}
+
 } // namespace bmplist

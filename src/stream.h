@@ -59,4 +59,8 @@ struct page_buffer {
 // Returns a page-aligned buffer of at least size bytes; its bytes are null if none could be had.
 page_buffer allocate_pages(std::size_t size);
 
+// Returns a buffer for two blocks of size bytes each when two is set and memory
+// allows, else for one, clearing two: one buffer does without the second thread.
+page_buffer allocate_blocks(std::size_t size, bool& two);
+
 } // namespace bmplist

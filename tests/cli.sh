@@ -10,6 +10,8 @@
 #   EMULATOR   the command to run all three under (e.g. env ... wine), as
 #              separate words; none to run them directly
 #   VERSION    (environment) the version bmplist --version must print
+# The listings hold literal dollar signs, so they stand in single quotes.
+# shellcheck disable=SC2016
 set -u
 group=$1
 prog=$(realpath "$2")
@@ -32,7 +34,7 @@ other=$(printf 'ff%.0s' {1..31}; printf '0a0d1a%.0s' {1..10}; printf '00')
 # hex FILE: the bytes of FILE as lower-case hex pairs without spaces
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 # put FILE HEX: writes the bytes HEX (spaces allowed) to FILE
-put() { local h=${2// /}; printf '%b' "$(sed 's/../\\x&/g' <<<"$h")" >"$1"; }
+put() { xxd -r -p <<<"${2// /}" >"$1"; }
 # listing TEXT: the hex of TEXT with the CR LF line end, or nothing for "-"
 listing() { [ "$1" = - ] || printf '%s\r\n' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 # le BYTES VALUE: VALUE as a little-endian number of BYTES bytes, in hex
@@ -100,8 +102,9 @@ expect_failures() {
     local want got
     want=$(printf 'bmplist: %s\n' "$@")
     got=$(sed -n 's/^\(bmplist: [^:]*: [^:]*\): [^:][^:]*$/\1/p' "$work/stderr.lines")
-    [ "$got" = "$want" ] && [ "$(wc -l <"$work/stderr.lines")" = $# ] ||
+    if [ "$got" != "$want" ] || [ "$(wc -l <"$work/stderr.lines")" != $# ]; then
         note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not lines for [$(printf '%s|' "$@")]"
+    fi
 }
 # expect_warning TEXT: exactly one stderr line, "bmplist: display.bmp: warning: ..."
 # holding TEXT; "-" for none
@@ -110,9 +113,10 @@ expect_warning() {
         [ ! -s "$work/stderr" ] || note "printed on stderr: $(head -c 300 "$work/stderr")"
         return
     fi
-    [ "$(wc -l <"$work/stderr.lines")" = 1 ] && grep -q '^bmplist: display\.bmp: warning: .*; .' "$work/stderr.lines" &&
-        grep -qF -- "$1" "$work/stderr.lines" ||
+    if [ "$(wc -l <"$work/stderr.lines")" != 1 ] || ! grep -q '^bmplist: display\.bmp: warning: .*; .' "$work/stderr.lines" ||
+        ! grep -qF -- "$1" "$work/stderr.lines"; then
         note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not one warning with [$1]"
+    fi
 }
 # expect_reference BITMAP: display.bmp, display.out and display.txt are what the
 # plain reference conversion makes of BITMAP
@@ -253,7 +257,7 @@ ff 82 fd|$ff,$82,$fd
 ROWS
 
     new_case "all 256 values in order: 1009 bytes, CR and LF only at the end"
-    all= text=
+    all='' text=''
     for ((v = 0; v < 256; v++)); do all+=$(printf '%02x' $v); text+=$(printf '$%x,' $v); done
     put "$dir/display.bmp" "$(bmp_header height=256)$(rows_for "$all")"
     run
@@ -338,8 +342,9 @@ group_arguments() {
         if [ "$out" = - ]; then
             expect_file display.out 82fd
             expect_no_stdout
-            grep -qx "bmplist: warning: $warning" "$work/stderr.lines" && [ "$(wc -l <"$work/stderr.lines")" = 1 ] ||
+            if ! grep -qx "bmplist: warning: $warning" "$work/stderr.lines" || [ "$(wc -l <"$work/stderr.lines")" != 1 ]; then
                 note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")]"
+            fi
         else
             [ "$before" = "$after" ] || note "the directory changed: [$before] became [$after]"
             out=${out//VERSION/${VERSION:-}}
@@ -367,7 +372,7 @@ ROWS
 # bitmap whose row i has only pixel i set (pixel 0 the leftmost, the top bit of
 # the first byte) gives in display.out, read backwards, what each pixel reaches.
 group_bit_table() {
-    local readme=$here/../README.md rows= p k got bits want table
+    local readme=$here/../README.md rows='' p k got bits want table
     new_case "the README's bit table is what the program does"
     for ((p = 0; p < 32; p++)); do rows+=$(printf '%08x' $((1 << (31 - p)))); done
     put "$dir/display.bmp" "$(bmp_header height=32)$rows"
@@ -556,7 +561,7 @@ ROWS
 # a PNG (with convert standing for ImageMagick 6 and python3 for Debian's, which
 # has Pillow): no warning, and the drawn pixels are the set bits.
 group_recipes() {
-    local tool recipes=() line rows= row bits art=(
+    local tool recipes=() line rows='' row bits art=(
         "................................"
         ".##############................."
         ".#............#....###.........."

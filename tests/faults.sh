@@ -7,8 +7,10 @@
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
 #   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
-#          disk-full | size-limit | immutable
-#   EMULATOR  set (to run under one): every group reports itself skipped
+#          disk-full | size-limit | immutable | low-memory
+#   (Linux builds only: strace, namespaces, chattr and ulimit act on Linux processes)
+# The scripts given to bash -c and the listings hold literal dollar signs.
+# shellcheck disable=SC2016
 set -u
 group=$1
 prog=$(realpath "$2")
@@ -19,7 +21,7 @@ trap cleanup EXIT
 passed=0 failed=0 problems=()
 
 skip() { echo "skipped: $*"; exit 77; }
-[ -z "${EMULATOR:-}" ] || skip "strace, namespaces and chattr act on Linux processes, not under an emulator"
+
 record() {  # record NAME [PROBLEM...]
     local name=$1; shift
     if [ $# -eq 0 ]; then
@@ -141,7 +143,7 @@ group_disk_full() {
             && cp '$input/display.bmp' . && exec \"\$0\""
         # (the files lived on the tmpfs and went with its namespace)
         oracle "disk full while writing $where"
-        [ "$status" = 1 ] && grep -q "^bmplist: $where: write error: No space left on device$" "$work/stderr" ||
+        { [ "$status" = 1 ] && grep -q "^bmplist: $where: write error: No space left on device$" "$work/stderr"; } ||
             record "disk full while writing $where is reported" "status $status, stderr: $(head -c 300 "$work/stderr")"
     done
 }
@@ -152,10 +154,10 @@ group_size_limit() {
     fresh
     run_under bash -c 'trap "" XFSZ; ulimit -f 1024; exec "$0"'
     oracle "file size limit"
-    [ "$status" = 1 ] && grep -q '^bmplist: display.txt: write error: File too large$' "$work/stderr" ||
+    { [ "$status" = 1 ] && grep -q '^bmplist: display.txt: write error: File too large$' "$work/stderr"; } ||
         record "file size limit is reported" "status $status, stderr: $(head -c 300 "$work/stderr")"
     cmp -s "$dir/display.out" "$input/expected.out" || record "file size limit leaves display.out whole" "it differs"
-    [ "$(wc -c <"$dir/display.txt")" = 1048576 ] && cmp -s -n 1048576 "$dir/display.txt" "$input/expected.txt" ||
+    { [ "$(wc -c <"$dir/display.txt")" = 1048576 ] && cmp -s -n 1048576 "$dir/display.txt" "$input/expected.txt"; } ||
         record "file size limit keeps what was written" "display.txt has $(wc -c <"$dir/display.txt") bytes"
 }
 
@@ -177,11 +179,41 @@ group_immutable() {
     record "immutable display.out keeps its bytes" "${notes[@]}"
 }
 
+# Address-space limits from below where the program can load up to well past
+# where it has every buffer and its second thread, in steps of 128 KiB: at
+# each, a run that loads must keep the oracle, never dying of a signal.
+group_low_memory() {
+    local kib loaded=0 unloadable=0 failing=0 working
+    bash -c 'ulimit -v 100000' 2>/dev/null || skip "ulimit -v cannot be set here"
+    for input in "$work/small" "$work/large"; do
+        working=0
+        for ((kib = 1024; kib <= 32768; kib += 128)); do
+            fresh
+            if ! bash -c 'cd "$0" && ulimit -v "$1" && exec "$2" --version' "$dir" "$kib" "$prog" >/dev/null 2>&1; then
+                unloadable=$((unloadable + 1))
+                rm -rf "$dir"
+                continue
+            fi
+            loaded=$((loaded + 1))
+            run_under bash -c 'ulimit -v "$0" && exec "$1"' "$kib"
+            oracle "${input##*/} bitmap under ulimit -v $kib"
+            [ "$status" = 1 ] && failing=$((failing + 1))
+            [ "$status" = 0 ] && working=$kib
+            rm -rf "$dir"
+        done
+        [ "$working" = 32768 ] || record "the ${input##*/} bitmap converts with 32 MiB" "last working limit: $working KiB"
+    done
+    echo "limits: $unloadable where the program cannot load, $loaded runs, $failing of them failing with a message"
+    { [ "$unloadable" -gt 0 ] && [ "$failing" -gt 0 ]; } ||
+        record "the limits reach below loading and into failed allocations" "$unloadable unloadable, $failing failing"
+}
+
 case $group in
     sweep-*) group_sweep "${group#sweep-}" ;;
     disk-full) group_disk_full ;;
     size-limit) group_size_limit ;;
     immutable) group_immutable ;;
+    low-memory) group_low_memory ;;
     *) echo "unknown group $group"; exit 2 ;;
 esac
 [ $failed -eq 0 ] || printf 'failed: %s\n' "${problems[@]}"

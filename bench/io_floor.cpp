@@ -1,0 +1,75 @@
+// The floor for bmplist's I/O: the run's reads and writes without its work.
+// It reads display.bmp, writes as many bytes as display.out holds, reads them
+// back and writes LISTING_SIZE bytes to display.txt, through the program's own
+// streams, block sizes, page-aligned buffers and writer thread.
+// usage: bmplist_io_floor LISTING_SIZE
+#include "stream.h"
+#include "writer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace bmplist;
+
+namespace {
+
+// The stages' block sizes: bitmap reads and display.out writes, display.out
+// reads and display.txt writes.
+constexpr std::size_t bitmap_block = std::size_t{1} << 18;
+constexpr std::size_t packed_block = std::size_t{1} << 18;
+constexpr std::size_t packed_read_block = std::size_t{1} << 16;
+constexpr std::size_t listing_block = std::size_t{1} << 19;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const std::int64_t listing_size = std::strtoll(argv[1], nullptr, 10);
+    page_buffer in = allocate_pages(bitmap_block);
+    page_buffer out = allocate_pages(2 * (listing_block + page));
+    std::memset(out.bytes, '$', 2 * (listing_block + page));
+
+    run_stream a, b;
+    open_stream(a, "display.bmp", open_mode::read);
+    open_stream(b, "display.out", open_mode::write);
+    const std::int64_t rows = (a.size - 62) / 4;
+    {
+        block_writer w(b, rows > std::int64_t{packed_block});
+        seek_to(a, 62);
+        std::int64_t at = rows;
+        for (int k = 0; at > 0; k ^= 1) {
+            const std::int64_t n = at < std::int64_t{packed_block} ? at : std::int64_t{packed_block};
+            for (std::int64_t got = 0; got < 4 * n;)
+                if (read_bytes(a, in.bytes, bitmap_block) == 0)
+                    break;
+                else
+                    got += std::int64_t{bitmap_block};
+            at -= n;
+            write_block(w, out.bytes + k * packed_block, static_cast<std::size_t>(n), at);
+        }
+    }
+    close_stream(a);
+    close_stream(b);
+
+    open_stream(a, "display.out", open_mode::read);
+    open_stream(b, "display.txt", open_mode::write);
+    {
+        block_writer w(b, listing_size >= std::int64_t{2 * listing_block});
+        std::int64_t left = listing_size;
+        for (int k = 0; left > 0; k ^= 1) {
+            for (std::size_t got = 0; got < listing_block / 4;)
+                if (read_bytes(a, in.bytes, packed_read_block) == 0)
+                    break;
+                else
+                    got += packed_read_block;
+            const std::int64_t n = left < std::int64_t{listing_block} ? left : std::int64_t{listing_block};
+            write_block(w, out.bytes + k * (listing_block + page), static_cast<std::size_t>(n));
+            left -= n;
+        }
+    }
+    close_stream(a);
+    close_stream(b);
+    return 0;
+}
