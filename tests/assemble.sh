@@ -138,6 +138,12 @@ group_make() {
             record "$name" "$(runs) runs; $(tail -n 5 "$work/log")"
         fi
     }
+    if diff <(sed -n '/^```make$/,/^```$/p' "$here/../README.md" | sed '1d;$d') "$examples/make/Makefile" >"$work/log"
+    then
+        record "the README shows examples/make/Makefile verbatim"
+    else
+        record "the README shows examples/make/Makefile verbatim" "$(head -n 10 "$work/log")"
+    fi
     make_runs "from clean, make -j8 runs bmplist once and builds the binary" 1 -j8
     make_runs "a second make runs nothing" 1
     touch "$d/display.bmp"

@@ -3,6 +3,7 @@
 // program's exit status.
 // usage: bmplist_hold FILE PROGRAM
 #include <cstdio>
+#include <string>
 
 #ifdef _WIN32
 #include <process.h>
@@ -28,7 +29,10 @@ int main(int argc, char** argv)
         return 2;
     }
 #ifdef _WIN32
-    const int status = static_cast<int>(_spawnl(_P_WAIT, argv[2], argv[2], nullptr));
+    // Windows joins the arguments into one command line: a path with a space
+    // must stand in quotes there, or it arrives as several arguments.
+    std::string quoted = std::string("\"") + argv[2] + "\"";
+    const int status = static_cast<int>(_spawnl(_P_WAIT, argv[2], quoted.c_str(), nullptr));
 #else
     int status = -1;
     const pid_t pid = fork();
