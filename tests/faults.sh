@@ -7,7 +7,7 @@
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
 #   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
-#          disk-full | size-limit | immutable | low-memory
+#          disk-full | size-limit | immutable | low-memory | shorter
 #   (Linux builds only: strace, namespaces, chattr and ulimit act on Linux processes)
 # The scripts given to bash -c and the listings hold literal dollar signs.
 # shellcheck disable=SC2016
@@ -179,6 +179,48 @@ group_immutable() {
     record "immutable display.out keeps its bytes" "${notes[@]}"
 }
 
+# A file that gets shorter while it is read, as strace makes a read return
+# nothing: a read error saying so, the rows or entries so far where they
+# belong, and a listing that lists display.out as it then is.
+group_shorter() {
+    local file when rows notes
+    strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    input=$work/large
+    # file | the read that finds nothing (display.bmp: the header is read first)
+    while read -r file when; do
+        notes=()
+        fresh
+        run_under strace -f -o "$work/strace.log" -P "$dir/$file" -e trace=read -e inject="read:retval=0:when=$when"
+        grep -q INJECTED "$work/strace.log" || notes+=("nothing was injected")
+        [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+        grep -v '^bmplist: display\.bmp: warning: \|^strace: ' "$work/stderr" >"$work/lines"
+        [ "$(cat "$work/lines")" = "bmplist: $file: read error: file became shorter while being read" ] ||
+            notes+=("stderr: $(head -c 300 "$work/stderr")")
+        case $file in
+            display.bmp)
+                # The first read of pixels took 262144 - 62 bytes: 65520 whole rows,
+                # which belong at the end of a display.out of the full length.
+                rows=65520
+                { head -c $(($(stat -c %s "$input/expected.out") - rows)) /dev/zero
+                  tail -c $rows "$input/expected.out"; } >"$work/want.out"
+                cp "$work/want.out" "$work/listed.out" ;;
+            display.out)
+                # One read of 65536 bytes came before the one that found nothing.
+                cp "$input/expected.out" "$work/want.out"
+                head -c 65536 "$work/want.out" >"$work/listed.out" ;;
+        esac
+        cmp -s "$dir/display.out" "$work/want.out" || notes+=("display.out is not as it should be")
+        (cd "$work" && "$ref" --list listed.out) || notes+=("reference failed")
+        cmp -s "$dir/display.txt" "$work/expected.txt" || notes+=("display.txt does not list what was read")
+        record "$file gets shorter while it is read" "${notes[@]}"
+        rm -rf "$dir"
+    done <<'ROWS'
+display.bmp 3
+display.out 2
+ROWS
+}
+
 # Address-space limits from below where the program can load up to well past
 # where it has every buffer and its second thread, in steps of 128 KiB: at
 # each, a run that loads must keep the oracle, never dying of a signal.
@@ -214,6 +256,7 @@ case $group in
     size-limit) group_size_limit ;;
     immutable) group_immutable ;;
     low-memory) group_low_memory ;;
+    shorter) group_shorter ;;
     *) echo "unknown group $group"; exit 2 ;;
 esac
 [ $failed -eq 0 ] || printf 'failed: %s\n' "${problems[@]}"

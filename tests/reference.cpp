@@ -3,6 +3,7 @@
 // expected.out and expected.txt that the converter must produce from it.
 // usage: bmplist_reference SEED SIZE
 //        bmplist_reference --from BITMAP   (display.bmp a copy of BITMAP)
+//        bmplist_reference --list OUT      (only expected.txt, the listing of OUT)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +40,18 @@ bool read_file(const char* name, std::string& bytes)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bmplist_reference SEED SIZE | --from BITMAP\n");
+        std::fprintf(stderr, "usage: bmplist_reference SEED SIZE | --from BITMAP | --list OUT\n");
         return 2;
     }
     std::string bitmap;
-    if (std::string(argv[1]) == "--from") {
+    const bool list_only = std::string(argv[1]) == "--list";
+    std::string out;
+    if (list_only) {
+        if (!read_file(argv[2], out)) {
+            std::perror(argv[2]);
+            return 1;
+        }
+    } else if (std::string(argv[1]) == "--from") {
         if (!read_file(argv[2], bitmap)) {
             std::perror(argv[2]);
             return 1;
@@ -63,7 +71,8 @@ int main(int argc, char** argv)
             w = w << 8 | static_cast<unsigned char>(bitmap[static_cast<std::size_t>(at + i)]);
         rows.push_back(static_cast<unsigned char>((w >> 18) | (w >> 12) | (w >> 6) | w));
     }
-    std::string out(rows.rbegin(), rows.rend());
+    if (!list_only)
+        out.assign(rows.rbegin(), rows.rend());
     std::string txt;
     char entry[8];
     for (unsigned char b : out) {
@@ -74,8 +83,9 @@ int main(int argc, char** argv)
         txt.back() = '\r';
         txt += '\n';
     }
-    if (!write_file("display.bmp", bitmap) || !write_file("expected.out", out) ||
-        !write_file("expected.txt", txt)) {
+    if (list_only ? !write_file("expected.txt", txt)
+                  : !write_file("display.bmp", bitmap) || !write_file("expected.out", out) ||
+                        !write_file("expected.txt", txt)) {
         std::perror("bmplist_reference");
         return 1;
     }
