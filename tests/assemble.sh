@@ -202,6 +202,14 @@ group_cmake() {
         else
             record "$generator: configures and builds the listing and the binary" "$(tail -n 5 "$work/log")"
         fi
+        local before
+        before=$(runs)
+        touch "$d/src/display.bmp"
+        if cmake --build "$b" >"$work/log" 2>&1 && [ "$(runs)" = $((before + 1)) ]; then
+            record "$generator: touching display.bmp runs bmplist once more"
+        else
+            record "$generator: touching display.bmp runs bmplist once more" "$(runs) runs, $before before"
+        fi
         cp "$here/fixtures/netpbm.bmp" "$d/src/display.bmp"
         mkdir -p "$work/expected" && (cd "$work/expected" && "$ref" --from "$d/src/display.bmp")
         if cmake --build "$b" >"$work/log" 2>&1 && cmp -s "$b/logo.bin" "$work/expected/expected.out"; then
