@@ -134,10 +134,7 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
         if (got < want) {
             // The writes handed over before this read come first, in messages too.
             finish_writes(writer);
-            if (error != 0)
-                fail(bitmap_in, "read error", error);
-            else
-                fail(bitmap_in, "read error", "file became shorter while being read");
+            fail_short_read(bitmap_in, error);
             break;
         }
         std::memmove(in - carry, row, carry);

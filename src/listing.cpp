@@ -110,10 +110,7 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
         if (got < want) {
             // The writes handed over before this read come first, in messages too.
             finish_writes(writer);
-            if (error != 0)
-                fail(packed_in, "read error", error);
-            else
-                fail(packed_in, "read error", "file became shorter while being read");
+            fail_short_read(packed_in, error);
             break;
         }
         if (unread == 0)

@@ -126,6 +126,14 @@ std::size_t read_some(run_stream& s, void* p, std::size_t n, int& error)
     return got;
 }
 
+void fail_short_read(run_stream& s, int error)
+{
+    if (error != 0)
+        fail(s, "read error", error);
+    else
+        fail(s, "read error", "file became shorter while being read");
+}
+
 std::size_t read_bytes(run_stream& s, void* p, std::size_t n)
 {
     int error = 0;

@@ -39,6 +39,10 @@ std::int64_t position(run_stream& s);
 // happened before it.
 std::size_t read_some(run_stream& s, void* p, std::size_t n, int& error);
 
+// Fails s with the read error error, or, for 0, with a file that became shorter
+// than its size at the open while it was read.
+void fail_short_read(run_stream& s, int error);
+
 // Reads up to n bytes into p and returns how many came, failing s on a read error.
 std::size_t read_bytes(run_stream& s, void* p, std::size_t n);
 
