@@ -40,7 +40,8 @@ const char usage[] =
     "A header of another layout gets a warning; any failure a message and exit\n"
     "status 1.\n"
     "\n"
-    "More in the manual page, man bmplist, and in the README.\n";
+    "More in the manual page (man bmplist) and in the README: README.md in the\n"
+    "source and in /usr/share/doc/bmplist, README.txt beside bmplist.exe.\n";
 
 // Prints text on standard output; returns the exit status, 1 if it did not all get there.
 int print(const char* text)
