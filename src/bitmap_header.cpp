@@ -22,7 +22,8 @@ std::int64_t signed_at(const unsigned char* p)
     return static_cast<std::int32_t>(unsigned_at(p, 4));
 }
 
-// Text appended piece by piece, a separator before every piece but the first.
+// Text appended piece by piece: a list of differences, then after "; " a list
+// of what they mean, a ", " between the pieces of each.
 struct phrase_list {
     char* text;
     std::size_t used = 0;
@@ -39,6 +40,11 @@ struct phrase_list {
             used += n > 0 ? static_cast<std::size_t>(n) : 0;
         }
         va_end(args);
+    }
+    void begin_meanings()
+    {
+        append("%s", "; ");
+        count = 0;
     }
     void append(const char* format, const char* s)
     {
@@ -63,12 +69,14 @@ bool describe_header(const unsigned char* head, std::size_t got, std::int64_t fi
             found.add("an empty file, not a BMP");
         else
             found.add("only %lu bytes: not a BMP file (that takes at least 62)", static_cast<unsigned long>(got));
-        found.append("; %s", no_rows);
+        found.begin_meanings();
+        found.add(no_rows);
         return true;
     }
     if (head[0] != 'B' || head[1] != 'M') {
         found.add("not a BMP file");
-        found.append("; %s", rows > 0 ? "its bytes from 62 on are listed as pixel rows all the same" : no_rows);
+        found.begin_meanings();
+        found.add(rows > 0 ? "its bytes from 62 on are listed as pixel rows all the same" : no_rows);
         return true;
     }
 
@@ -121,25 +129,24 @@ bool describe_header(const unsigned char* head, std::size_t got, std::int64_t fi
     if (found.count == 0)
         return false;
 
+    found.begin_meanings();
     if (misread) {
-        found.append("; %s", rows > 0 ? "the listing does not show the picture: it is converted as if rows of 32 "
-                                         "one-bit pixels started at byte 62"
-                                      : no_rows);
+        found.add(rows > 0 ? "the listing does not show the picture: it is converted as if rows of 32 one-bit "
+                             "pixels started at byte 62"
+                           : no_rows);
         return true;
     }
-    phrase_list meaning{text, found.used};
-    meaning.append("; %s", "");
     if (height < 0)
-        meaning.add("the rows come out bottom row first");
+        found.add("the rows come out bottom row first");
     const char* end = height < 0 ? "bottom" : "top";
     if (rows + 1 == lines)
-        meaning.add("the %s row is missing", end);
+        found.add("the %s row is missing", end);
     else if (rows < lines)
-        meaning.add("the %s %lld rows are missing", end, static_cast<long long>(lines - rows));
+        found.add("the %s %lld rows are missing", end, static_cast<long long>(lines - rows));
     if (rows == lines + 1)
-        meaning.add("1 row of trailing data is listed as a pixel row");
+        found.add("1 row of trailing data is listed as a pixel row");
     else if (rows > lines)
-        meaning.add("%lld rows of trailing data are listed as pixel rows", static_cast<long long>(rows - lines));
+        found.add("%lld rows of trailing data are listed as pixel rows", static_cast<long long>(rows - lines));
     return true;
 }
 
