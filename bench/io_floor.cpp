@@ -27,11 +27,13 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const std::int64_t listing_size = std::strtoll(argv[1], nullptr, 10);
-    page_buffer in = allocate_pages(bitmap_block);
-    page_buffer out = allocate_pages(2 * (listing_block + page));
+    run_stream a, b;
+    page_buffer in = allocate_pages(a, bitmap_block);
+    page_buffer out = allocate_pages(b, 2 * (listing_block + page));
+    if (in.bytes == nullptr || out.bytes == nullptr)
+        return 1;
     std::memset(out.bytes, '$', 2 * (listing_block + page));
 
-    run_stream a, b;
     open_stream(a, "display.bmp", open_mode::read);
     open_stream(b, "display.out", open_mode::write);
     const std::int64_t rows = (a.size - 62) / 4;

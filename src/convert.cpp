@@ -5,7 +5,6 @@
 #include "writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace bmplist {
@@ -14,11 +13,6 @@ namespace {
 // Bitmap bytes per read and row bytes per write at most, both multiples of page.
 constexpr std::size_t read_block = std::size_t{1} << 18;
 constexpr std::size_t out_block = std::size_t{1} << 18;
-
-std::size_t at_most(std::int64_t n, std::size_t limit)
-{
-    return n < static_cast<std::int64_t>(limit) ? static_cast<std::size_t>(n) : limit;
-}
 
 // Row bytes for the positions [from, to) of packed_out, the one for position p
 // at bytes[to - 1 - p]: in reading order, so that the fold loop runs forwards
@@ -96,12 +90,12 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
     const std::size_t out_area = at_most(row_count, out_block);
     // A second thread pays only when it can write one block while the next fills.
     bool threaded = (row_count - 1) / std::int64_t{out_block} >= 1;
-    const page_buffer in_memory = allocate_pages(page + read_area);
+    const page_buffer in_memory = allocate_pages(bitmap_in, page + read_area);
     if (in_memory.bytes == nullptr)
-        return fail(bitmap_in, "cannot allocate a buffer", ENOMEM);
-    const page_buffer out_memory = allocate_blocks(out_area, threaded);
+        return;
+    const page_buffer out_memory = allocate_blocks(packed_out, out_area, threaded);
     if (out_memory.bytes == nullptr)
-        return fail(packed_out, "cannot allocate a buffer", ENOMEM);
+        return;
     unsigned char* const in = in_memory.bytes + page;
     unsigned char* const out_buffer = out_memory.bytes;
     pending_rows out{out_buffer, threaded ? out_buffer + out_area : out_buffer, row_count, row_count};

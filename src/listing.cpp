@@ -5,7 +5,6 @@
 
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
 namespace bmplist {
@@ -63,18 +62,17 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
     // Buffers sized to the work. Each text buffer holds what is left of a page
     // after a write, then text up to write_least, then one more read's entries
     // and an 8-byte store; a small listing needs only its own length.
-    const std::size_t read_area = unread < std::int64_t{read_block} ? static_cast<std::size_t>(unread) : read_block;
+    const std::size_t read_area = at_most(unread, read_block);
     constexpr std::size_t most = 2 * page + write_least + entry_max * read_block;
-    const std::int64_t text_most = std::int64_t{entry_max} * unread + 16;
-    const std::size_t out_size = text_most < std::int64_t{most} ? static_cast<std::size_t>(text_most) : most;
+    const std::size_t out_size = at_most(std::int64_t{entry_max} * unread + 16, most);
     // A second thread pays only when it can write one block while the next fills.
     bool threaded = std::int64_t{entry_max} * unread >= std::int64_t{2 * write_least};
-    const page_buffer in_memory = allocate_pages(read_area);
+    const page_buffer in_memory = allocate_pages(packed_in, read_area);
     if (in_memory.bytes == nullptr)
-        return fail(packed_in, "cannot allocate a buffer", ENOMEM);
-    const page_buffer out_memory = allocate_blocks(out_size, threaded);
+        return;
+    const page_buffer out_memory = allocate_blocks(listing_out, out_size, threaded);
     if (out_memory.bytes == nullptr)
-        return fail(listing_out, "cannot allocate a buffer", ENOMEM);
+        return;
     const unsigned char* const in = in_memory.bytes;
     char* const out_buffer = reinterpret_cast<char*>(out_memory.bytes);
     char* const buffers[2] = {out_buffer, threaded ? out_buffer + out_size : out_buffer};
@@ -87,7 +85,7 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
     char* out = buffers[k];
     std::size_t pending = 0;
     for (;;) {
-        const std::size_t want = unread < static_cast<std::int64_t>(read_area) ? static_cast<std::size_t>(unread) : read_area;
+        const std::size_t want = at_most(unread, read_area);
         int error = 0;
         const std::size_t got = read_some(packed_in, in_memory.bytes, want, error);
         unread -= static_cast<std::int64_t>(got);

@@ -151,7 +151,9 @@ int write_some(run_stream& s, const void* p, std::size_t n)
     return std::fwrite(p, 1, n, s.file) == n ? 0 : error_or_eio(errno);
 }
 
-page_buffer allocate_pages(std::size_t size)
+namespace {
+
+page_buffer try_allocate(std::size_t size)
 {
     page_buffer b;
     b.memory.reset(new (std::nothrow) unsigned char[size + page]);
@@ -162,14 +164,24 @@ page_buffer allocate_pages(std::size_t size)
     return b;
 }
 
-page_buffer allocate_blocks(std::size_t size, bool& two)
+} // namespace
+
+page_buffer allocate_pages(run_stream& s, std::size_t size)
+{
+    page_buffer b = try_allocate(size);
+    if (b.bytes == nullptr)
+        fail(s, "cannot allocate a buffer", ENOMEM);
+    return b;
+}
+
+page_buffer allocate_blocks(run_stream& s, std::size_t size, bool& two)
 {
     if (two) {
-        if (page_buffer b = allocate_pages(2 * size); b.bytes != nullptr)
+        if (page_buffer b = try_allocate(2 * size); b.bytes != nullptr)
             return b;
         two = false;
     }
-    return allocate_pages(size);
+    return allocate_pages(s, size);
 }
 
 } // namespace bmplist

@@ -60,11 +60,18 @@ struct page_buffer {
     unsigned char* bytes = nullptr;
 };
 
-// Returns a page-aligned buffer of at least size bytes; its bytes are null if none could be had.
-page_buffer allocate_pages(std::size_t size);
+// Returns a page-aligned buffer of at least size bytes for the stage that moves s's
+// bytes; its bytes are null, and s failed, if none could be had.
+page_buffer allocate_pages(run_stream& s, std::size_t size);
 
 // Returns a buffer for two blocks of size bytes each when two is set and memory
 // allows, else for one, clearing two: one buffer does without the second thread.
-page_buffer allocate_blocks(std::size_t size, bool& two);
+page_buffer allocate_blocks(run_stream& s, std::size_t size, bool& two);
+
+// Returns n, or limit where n is larger.
+inline std::size_t at_most(std::int64_t n, std::size_t limit)
+{
+    return n < static_cast<std::int64_t>(limit) ? static_cast<std::size_t>(n) : limit;
+}
 
 } // namespace bmplist
