@@ -34,20 +34,20 @@ int main(int argc, char** argv)
         return 1;
     std::memset(out.bytes, '$', 2 * (listing_block + page));
 
-    open_stream(a, "display.bmp", open_mode::read);
-    open_stream(b, "display.out", open_mode::write);
+    open_for_reading(a, "display.bmp");
+    open_for_writing(b, "display.out", {});
     const std::int64_t rows = (a.size - 62) / 4;
     {
         block_writer w(b, rows > std::int64_t{packed_block});
-        seek_to(a, 62);
         std::int64_t at = rows;
         for (int k = 0; at > 0; k ^= 1) {
             const std::int64_t n = at < std::int64_t{packed_block} ? at : std::int64_t{packed_block};
-            for (std::int64_t got = 0; got < 4 * n;)
-                if (read_bytes(a, in.bytes, bitmap_block) == 0)
+            for (std::int64_t got = 0; got < 4 * n;) {
+                int error = 0;
+                if (read_quietly(a, in.bytes, bitmap_block, error) == 0)
                     break;
-                else
-                    got += std::int64_t{bitmap_block};
+                got += std::int64_t{bitmap_block};
+            }
             at -= n;
             write_block(w, out.bytes + k * packed_block, static_cast<std::size_t>(n), at);
         }
@@ -55,17 +55,18 @@ int main(int argc, char** argv)
     close_stream(a);
     close_stream(b);
 
-    open_stream(a, "display.out", open_mode::read);
-    open_stream(b, "display.txt", open_mode::write);
+    open_for_reading(a, "display.out");
+    open_for_writing(b, "display.txt", {});
     {
         block_writer w(b, listing_size >= std::int64_t{2 * listing_block});
         std::int64_t left = listing_size;
         for (int k = 0; left > 0; k ^= 1) {
-            for (std::size_t got = 0; got < listing_block / 4;)
-                if (read_bytes(a, in.bytes, packed_read_block) == 0)
+            for (std::size_t got = 0; got < listing_block / 4;) {
+                int error = 0;
+                if (read_quietly(a, in.bytes, packed_read_block, error) == 0)
                     break;
-                else
-                    got += packed_read_block;
+                got += packed_read_block;
+            }
             const std::int64_t n = left < std::int64_t{listing_block} ? left : std::int64_t{listing_block};
             write_block(w, out.bytes + k * (listing_block + page), static_cast<std::size_t>(n));
             left -= n;

@@ -1,5 +1,6 @@
 // Stage 1: fold every four-byte pixel row of the bitmap into one byte and store
 // the bytes in reverse reading order.
+#include "bitmap_header.h"
 #include "bmplist.h"
 #include "stream.h"
 #include "writer.h"
@@ -49,6 +50,53 @@ void reverse_bytes(unsigned char* first, std::size_t n)
     std::reverse(first, last);
 }
 
+// The bits of a row that count as its pixels, and those of columns 0 to 5, as
+// masks over the row's four bytes loaded in memory order.
+struct pixel_mask {
+    std::uint32_t counted = ~std::uint32_t{0};
+    std::uint32_t early = 0;
+};
+
+pixel_mask mask_for(std::int64_t width)
+{
+    unsigned char counted[row_bytes] = {};
+    unsigned char early[row_bytes] = {0xFC, 0, 0, 0};
+    for (std::int64_t p = 0; p < width; ++p)
+        counted[p / 8] = static_cast<unsigned char>(counted[p / 8] | 0x80u >> (p % 8));
+    early[0] &= counted[0];
+    pixel_mask m;
+    std::memcpy(&m.counted, counted, sizeof counted);
+    std::memcpy(&m.early, early, sizeof early);
+    return m;
+}
+
+// Adds n rows to the counts of facts. The bit count is the classic one of
+// adding neighbouring fields, which the compiler vectorises; a popcount
+// instruction is not in every target's base set.
+void count_pixels(const unsigned char* row, std::size_t n, const pixel_mask& mask, bitmap_facts& facts)
+{
+    // n is at most a read's rows, so 32 bits hold the counts.
+    std::uint32_t any = 0;
+    std::uint32_t set = 0;
+    std::uint32_t early = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t w;
+        std::memcpy(&w, row + i * sizeof w, sizeof w);
+        any |= w;
+        w &= mask.counted;
+        early += (w & mask.early) != 0;
+        w = w - ((w >> 1) & 0x55555555u);
+        w = (w & 0x33333333u) + ((w >> 2) & 0x33333333u);
+        w = (w + (w >> 4)) & 0x0F0F0F0Fu;
+        w += w >> 8;
+        set += (w + (w >> 16)) & 0x3Fu;
+    }
+    facts.rows += static_cast<std::int64_t>(n);
+    facts.set_pixels += static_cast<std::int64_t>(set);
+    facts.early_rows += static_cast<std::int64_t>(early);
+    facts.any_bit = facts.any_bit || any != 0;
+}
+
 void write_pending(block_writer& writer, pending_rows& rows)
 {
     const auto n = static_cast<std::size_t>(rows.to - rows.from);
@@ -72,48 +120,62 @@ std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
     return static_cast<std::uint8_t>(w18 | w12 | w6 | b3);
 }
 
-void convert_rows(run_stream& bitmap_in, run_stream& packed_out)
+void convert_rows(run_stream& bitmap_in, run_stream& packed_out, bitmap_facts& facts)
 {
-    const std::int64_t size = position(bitmap_in);
-    const std::int64_t row_count = (size - pixel_data_offset) / row_bytes;
-    if (row_count <= 0 || !seek_to(bitmap_in, pixel_data_offset))
+    // The header is read with the first rows, in one read from the start:
+    // all of a file too short for a row, else the header and the whole rows.
+    const std::int64_t size = bitmap_in.size;
+    const std::int64_t row_count = size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes;
+    std::int64_t unread = row_count > 0 ? pixel_data_offset + row_count * row_bytes : size;
+    if (bitmap_in.file == nullptr || bitmap_in.failed || unread == 0)
         return;
 
     // Buffers sized to the work: a small bitmap touches a few pages. The page
     // before the read area takes the up to three bytes of a row that a read
     // split, so that they precede the rest of that row.
-    std::int64_t unread = row_count * row_bytes;
     const std::size_t read_area =
-        at_most((pixel_data_offset % std::int64_t{page} + unread + std::int64_t{page} - 1) / std::int64_t{page} *
-                    std::int64_t{page},
-                read_block);
+        at_most((unread + std::int64_t{page} - 1) / std::int64_t{page} * std::int64_t{page}, read_block);
     const std::size_t out_area = at_most(row_count, out_block);
     // A second thread pays only when it can write one block while the next fills.
-    bool threaded = (row_count - 1) / std::int64_t{out_block} >= 1;
+    bool threaded = row_count > 0 && (row_count - 1) / std::int64_t{out_block} >= 1;
     const page_buffer in_memory = allocate_pages(bitmap_in, page + read_area);
     if (in_memory.bytes == nullptr)
         return;
-    const page_buffer out_memory = allocate_blocks(packed_out, out_area, threaded);
-    if (out_memory.bytes == nullptr)
-        return;
+    page_buffer out_memory;
+    if (row_count > 0) {
+        out_memory = allocate_blocks(packed_out, out_area, threaded);
+        if (out_memory.bytes == nullptr)
+            return;
+    }
     unsigned char* const in = in_memory.bytes + page;
     unsigned char* const out_buffer = out_memory.bytes;
     pending_rows out{out_buffer, threaded ? out_buffer + out_area : out_buffer, row_count, row_count};
     block_writer writer(packed_out, threaded);
+    pixel_mask mask;
 
-    std::int64_t offset = pixel_data_offset;  // of the next byte to read
+    std::int64_t offset = 0;  // of the next byte to read
     std::size_t carry = 0;
     while (unread > 0) {
         const std::size_t lead = static_cast<std::size_t>(offset % std::int64_t{page});
         const std::size_t want = at_most(unread, read_area - lead);
         int error = 0;
-        const std::size_t got = read_some(bitmap_in, in + lead, want, error);
+        const std::size_t got = read_quietly(bitmap_in, in + lead, want, error);
+        const unsigned char* row = in + lead - carry;
+        std::size_t bytes = carry + got;
+        if (offset == 0) {
+            facts.head_size = at_most(static_cast<std::int64_t>(got), sizeof facts.head);
+            std::memcpy(facts.head, in, facts.head_size);
+            row += facts.head_size;
+            bytes -= facts.head_size;
+            facts.width = counted_width(facts.head, facts.head_size);
+            mask = mask_for(facts.width);
+        }
         offset += static_cast<std::int64_t>(got);
         unread -= static_cast<std::int64_t>(got);
 
-        const unsigned char* row = in + lead - carry;
-        std::size_t rows = (carry + got) / row_bytes;
-        carry = (carry + got) % row_bytes;
+        std::size_t rows = bytes / row_bytes;
+        carry = bytes % row_bytes;
+        count_pixels(row, rows, mask, facts);
         while (rows > 0) {
             const std::int64_t block_start = (out.from - 1) / std::int64_t{out_block} * std::int64_t{out_block};
             const std::size_t n = std::min<std::size_t>(rows, static_cast<std::size_t>(out.from - block_start));

@@ -24,13 +24,15 @@ struct entry {
     std::uint32_t size;
 };
 
+// The entry tables and the two-entry stores put the first character in the
+// lowest byte: every target bmplist is built for stores words that way round.
+static_assert(std::endian::native == std::endian::little, "bmplist's listing assumes a little-endian target");
+
 constexpr std::uint32_t in_memory_order(const char (&c)[entry_max])
 {
     std::uint32_t word = 0;
-    for (std::size_t i = 0; i < entry_max; ++i) {
-        const std::size_t at = std::endian::native == std::endian::little ? i : entry_max - 1 - i;
-        word |= std::uint32_t{static_cast<unsigned char>(c[i])} << (8 * at);
-    }
+    for (std::size_t i = 0; i < entry_max; ++i)
+        word |= std::uint32_t{static_cast<unsigned char>(c[i])} << (8 * i);
     return word;
 }
 
@@ -87,18 +89,16 @@ void write_listing(run_stream& packed_in, run_stream& listing_out)
     for (;;) {
         const std::size_t want = at_most(unread, read_area);
         int error = 0;
-        const std::size_t got = read_some(packed_in, in_memory.bytes, want, error);
+        const std::size_t got = read_quietly(packed_in, in_memory.bytes, want, error);
         unread -= static_cast<std::int64_t>(got);
         std::size_t i = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            // Two entries a store, the second one's text just behind the first's.
-            for (; i + 2 <= got; i += 2) {
-                const entry& a = entries[in[i]];
-                const entry& b = entries[in[i + 1]];
-                const std::uint64_t both = a.text | std::uint64_t{b.text} << (8 * a.size);
-                std::memcpy(out + pending, &both, sizeof both);
-                pending += a.size + b.size;
-            }
+        // Two entries a store, the second one's text just behind the first's.
+        for (; i + 2 <= got; i += 2) {
+            const entry& a = entries[in[i]];
+            const entry& b = entries[in[i + 1]];
+            const std::uint64_t both = a.text | std::uint64_t{b.text} << (8 * a.size);
+            std::memcpy(out + pending, &both, sizeof both);
+            pending += a.size + b.size;
         }
         for (; i < got; ++i) {
             const entry& e = entries[in[i]];

@@ -1,19 +1,33 @@
 // bmplist: opening, moving through and closing the run's streams, and the
-// buffers the stages move blocks through.
+// buffers the stages move blocks through. Calls named *_quietly report nothing
+// and return an errno value (0 for none), so that the caller reports it in
+// step order; the others report a failure on the stream themselves.
 #pragma once
 
 #include "bmplist.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 namespace bmplist {
 
-enum class open_mode { read_at_end, read, write };
+// A file that an open for writing must not empty: one of the run's inputs.
+struct kept_file {
+    const char* name;
+    file_identity identity;
+};
 
-// Opens s on name as mode says ("rb" or "wb", unbuffered), or fails s with a message.
-void open_stream(run_stream& s, const char* name, open_mode mode);
+// Opens s on name for reading, at its start ("rb", unbuffered), or fails s with a message.
+void open_for_reading(run_stream& s, const char* name);
+
+// Opens s on name for writing ("wb", unbuffered) and empties it, unless it is one of
+// the keep files (a link to it), which then stays untouched and fails s with a message.
+void open_for_writing(run_stream& s, const char* name, std::initializer_list<kept_file> keep);
+
+// Returns a stream on standard output, binary on every platform.
+run_stream standard_output();
 
 // Flushes and closes s; returns whether s held its file from open to close without a failure.
 bool close_stream(run_stream& s);
@@ -24,31 +38,24 @@ void fail(run_stream& s, const char* what, const char* reason);
 // As above, with the reason taken from an errno value (EIO where the library left none).
 void fail(run_stream& s, const char* what, int error);
 
-// Moves s to the absolute byte position pos; returns 0, or the errno value of a
-// refusal, which the caller reports.
-int move_to(run_stream& s, std::int64_t pos);
+// Moves s to the absolute byte position pos.
+int seek_quietly(run_stream& s, std::int64_t pos);
 
 // Moves s to the absolute byte position pos; returns whether s is still usable.
-bool seek_to(run_stream& s, std::int64_t pos);
+bool seek_or_fail(run_stream& s, std::int64_t pos);
 
-// Returns the position of s, which after an open at the end is the file's size, or -1.
-std::int64_t position(run_stream& s);
-
-// Reads up to n bytes into p and returns how many came; on a read error sets error
-// to its errno value and reports nothing, so that the caller may first report what
-// happened before it.
-std::size_t read_some(run_stream& s, void* p, std::size_t n, int& error);
+// Reads up to n bytes into p and returns how many came; error gets the errno value.
+std::size_t read_quietly(run_stream& s, void* p, std::size_t n, int& error);
 
 // Fails s with the read error error, or, for 0, with a file that became shorter
 // than its size at the open while it was read.
 void fail_short_read(run_stream& s, int error);
 
-// Reads up to n bytes into p and returns how many came, failing s on a read error.
-std::size_t read_bytes(run_stream& s, void* p, std::size_t n);
+// Reads exactly n bytes into p, or fails s as fail_short_read says; returns whether all came.
+bool read_or_fail(run_stream& s, void* p, std::size_t n);
 
-// Writes n bytes from p at the current position, unless s has failed; returns 0, or
-// the errno value of a short write, which the caller reports.
-int write_some(run_stream& s, const void* p, std::size_t n);
+// Writes n bytes from p at the current position, unless s has failed.
+int write_quietly(run_stream& s, const void* p, std::size_t n);
 
 // The unit the kernel copies file data in: buffers sit at addresses congruent to
 // their file offsets modulo this, which makes reads several times faster.

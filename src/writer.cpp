@@ -8,19 +8,20 @@
 namespace bmplist {
 namespace {
 
-// Runs in the writer's thread while it lives: touches out's file, never its state.
+// Writes one job, in the writer's thread or, where there is none, in the
+// caller's: it touches out's file, never its state, which only the caller changes.
 void write_job(block_writer& w, const block_writer::job& j)
 {
     if (w.failure != nullptr || w.out.file == nullptr || w.out.failed)
         return;
     if (j.at >= 0) {
-        if (const int error = move_to(w.out, j.at); error != 0) {
+        if (const int error = seek_quietly(w.out, j.at); error != 0) {
             w.failure = "cannot seek";
             w.failure_error = error;
             return;
         }
     }
-    if (const int error = write_some(w.out, j.data, j.size); error != 0) {
+    if (const int error = write_quietly(w.out, j.data, j.size); error != 0) {
         w.failure = "write error";
         w.failure_error = error;
     }
