@@ -71,8 +71,12 @@ pixel_mask mask_for(std::int64_t width)
 }
 
 // Adds n rows to the counts of facts. The bit count is the classic one of
-// adding neighbouring fields, which the compiler vectorises; a popcount
-// instruction is not in every target's base set.
+// adding neighbouring fields, which the compiler vectorises. It costs as much
+// as the fold in the base instruction set; on x86-64 the loader picks a copy
+// for the wider vectors of the processor at hand, where there are any.
+#if defined(__x86_64__) && defined(__ELF__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 void count_pixels(const unsigned char* row, std::size_t n, const pixel_mask& mask, bitmap_facts& facts)
 {
     // n is at most a read's rows, so 32 bits hold the counts.
