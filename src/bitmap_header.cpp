@@ -229,19 +229,19 @@ int describe_picture(const bitmap_facts& facts, bitmap_warning (&w)[picture_warn
         return 0;
     int n = 0;
     const auto rows = static_cast<long long>(facts.rows);
-    if (facts.early_rows > 0) {
-        std::snprintf(w[n].text, warning_text_size,
-                      "pixels set in columns 0 to 5 in %lld of %lld row%s; only columns 6 to 31 reach the listing",
-                      static_cast<long long>(facts.early_rows), rows, plural(facts.rows));
-        std::snprintf(w[n].hint, warning_hint_size, "move the drawing right, into columns 6 to 31; %s", drawing);
-        ++n;
-    }
     const std::int64_t counted = facts.rows * facts.width;
     if (2 * facts.set_pixels > counted) {
         std::snprintf(w[n].text, warning_text_size,
                       "%lld of %lld pixels set; a drawing dark on light lists its background",
                       static_cast<long long>(facts.set_pixels), static_cast<long long>(counted));
         std::snprintf(w[n].hint, warning_hint_size, "invert the picture before making it one bit; %s", recipes);
+        ++n;
+    }
+    if (facts.early_rows > 0) {
+        std::snprintf(w[n].text, warning_text_size,
+                      "pixels set in columns 0 to 5 in %lld of %lld row%s; only columns 6 to 31 reach the listing",
+                      static_cast<long long>(facts.early_rows), rows, plural(facts.rows));
+        std::snprintf(w[n].hint, warning_hint_size, "move the drawing right, into columns 6 to 31; %s", drawing);
         ++n;
     }
     if (!facts.any_bit) {

@@ -32,7 +32,7 @@ std::int64_t counted_width(const unsigned char* head, std::size_t head_size);
 bool describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size, bitmap_warning& w);
 
 // Writes into w the warnings, with hints, about the pixels that facts counted in a
-// bitmap whose header fits (pixels in columns 0 to 5, most pixels set, none set)
+// bitmap whose header fits (most pixels set, pixels in columns 0 to 5, none set)
 // and returns how many it wrote.
 int describe_picture(const bitmap_facts& facts, bitmap_warning (&w)[picture_warnings_max]);
 

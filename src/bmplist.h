@@ -61,9 +61,9 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out, bitmap_facts& f
 // of the last ",", and nothing at all for an empty packed_in.
 void write_listing(run_stream& packed_in, run_stream& listing_out);
 
-// Longest preview line: 32 pixels, a space, two spaces, 8 bits, two spaces,
-// "$ff" and the line feed.
-inline constexpr std::size_t preview_line_max = 48;
+// Longest preview line: 6 pixels, a space, 26 pixels, two spaces, 8 bits, two
+// spaces, "$ff" and the line feed.
+inline constexpr std::size_t preview_line_max = 6 + 1 + 26 + 2 + 8 + 2 + 3 + 1;
 
 // Writes into line the preview of one row and the byte it gave, ended by "\n",
 // and returns its length.

@@ -8,7 +8,7 @@
 namespace bmplist {
 namespace {
 
-// Bytes of display.out a block; their lines take at most 48 times as many.
+// Bytes of display.out a block; their lines take at most 49 times as many.
 constexpr std::size_t block = std::size_t{1} << 14;
 
 // The eight bits of every byte value as text, bit 7 first: '#' set, '.' clear.

@@ -121,7 +121,7 @@ int main(int argc, char** argv)
 
     // Stage 1: the bitmap's rows, folded, into display.out.
     open_for_reading(input_stream, bitmap_file_name);
-    const kept_file bitmap{bitmap_file_name, input_stream.identity};
+    const kept_file bitmap = input_file(input_stream, bitmap_file_name);
     open_for_writing(packed_out, packed_file_name, {bitmap});
     bitmap_facts facts;
     convert_rows(input_stream, packed_out, facts);
@@ -131,8 +131,7 @@ int main(int argc, char** argv)
 
     // Stage 2: display.out, listed, into display.txt.
     open_for_reading(input_stream, packed_file_name);
-    const kept_file packed{packed_file_name,
-                           input_stream.identity.known ? input_stream.identity : packed_out.identity};
+    const kept_file packed = input_file(input_stream.identity.known ? input_stream : packed_out, packed_file_name);
     open_for_writing(listing_out, listing_file_name, {bitmap, packed});
     write_listing(input_stream, listing_out);
     ok &= close_stream(input_stream);

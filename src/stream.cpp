@@ -30,6 +30,20 @@ file_identity identity_of(int fd, const file_status&)
         return {};
     return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
 }
+file_identity identity_by_name(const char* name)
+{
+    // No access asked for: only the file's identity is read, whatever its modes.
+    const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!known)
+        return {};
+    return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+}
 int open_unemptied(const char* name) { return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE); }
 int empty_file(int fd) { return _chsize(fd, 0); }
 std::FILE* stream_on(int fd) { return _fdopen(fd, "wb"); }
@@ -42,6 +56,11 @@ int seek_file(std::FILE* f, std::int64_t pos) { return fseeko(f, pos, SEEK_SET);
 file_identity identity_of(int, const file_status& st)
 {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+file_identity identity_by_name(const char* name)
+{
+    file_status st{};
+    return stat(name, &st) == 0 ? identity_of(-1, st) : file_identity{};
 }
 int open_unemptied(const char* name) { return open(name, O_WRONLY | O_CREAT, 0666); }
 int empty_file(int fd) { return ftruncate(fd, 0); }
@@ -159,6 +178,11 @@ void open_for_writing(run_stream& s, const char* name, std::initializer_list<kep
         s.file = nullptr;
         fail(s, what, error);
     }
+}
+
+kept_file input_file(const run_stream& s, const char* name)
+{
+    return {name, s.identity.known ? s.identity : identity_by_name(name)};
 }
 
 run_stream standard_output()

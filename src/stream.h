@@ -26,6 +26,10 @@ void open_for_reading(run_stream& s, const char* name);
 // the keep files (a link to it), which then stays untouched and fails s with a message.
 void open_for_writing(run_stream& s, const char* name, std::initializer_list<kept_file> keep);
 
+// Returns what to keep of an input the run reads through s from the file name: its
+// identity from the open stream, or, where it could not be opened, from its name.
+kept_file input_file(const run_stream& s, const char* name);
+
 // Returns a stream on standard output, binary on every platform.
 run_stream standard_output();
 
