@@ -420,7 +420,7 @@ ROWS
 # Options in any order and combination; --help and --version win; an unknown
 # argument is exit status 2 with no file opened, created or changed.
 group_arguments() {
-    local usage_line='usage: bmplist [--preview] [--strict]' before after words
+    local before after words want_preview
     local warning='pixels set in columns 0 to 5 in 1 of 2 rows' preview_quiet preview_example
     preview_quiet=$(printf '%s\n' '...... ..................#.......  #.....#.  $82' \
         '...... .#......#.......##.....#..  .##.##..  $6c')
@@ -440,8 +440,8 @@ group_arguments() {
         expect_status "$want_status"
         case $out in
             -) expect_no_stdout ;;
-            PREVIEW) [ "$(cat "$work/stdout")" = "$(eval "echo \"\$preview_$which\"")" ] ||
-                note "stdout is [$(cat "$work/stdout")]" ;;
+            PREVIEW) want_preview=$preview_quiet; [ "$which" = example ] && want_preview=$preview_example
+               [ "$(cat "$work/stdout")" = "$want_preview" ] || note "stdout is [$(cat "$work/stdout")]" ;;
             *) out=${out//VERSION/${VERSION:-}}
                [ "$(tr -d '\r' <"$work/stdout" | head -n 1)" = "$out" ] || note "stdout begins [$(head -n 1 "$work/stdout")], not [$out]" ;;
         esac
@@ -550,7 +550,7 @@ group_failures() {
         end_case
     done < <(sed "s/\\\$CASE/$(bitmap $quiet)/g" <<'ROWS'
 a missing bitmap, not created; display.out emptied|printf earlier >display.out|display.bmp: cannot open for reading: No such file or directory||
-a directory as display.bmp|mkdir display.bmp|display.bmp: cannot open for reading: Is a directory||
+a directory as display.bmp|mkdir display.bmp|display.bmp: cannot open for reading||
 a directory as display.out: nothing to list|put display.bmp $CASE; mkdir display.out|display.out: cannot open for writing;display.out: cannot open for reading|dir|
 a directory as display.txt: display.out is still complete|put display.bmp $CASE; mkdir display.txt|display.txt: cannot open for writing|826c|dir
 all three directories|mkdir display.bmp display.out display.txt|display.bmp: cannot open for reading;display.out: cannot open for writing;display.out: cannot open for reading;display.txt: cannot open for writing|dir|dir
@@ -591,7 +591,7 @@ group_same_file() {
         while IFS='|' read -r name setup errors want_bmp want_out want_txt; do
             new_case "$name, by a $kind link"
             put "$dir/display.bmp" "$bmp_hex"
-            (cd "$dir" && LN=$ln && eval "$setup") || note "the set-up failed"
+            (cd "$dir" && eval "${setup//\$LN/$ln}") || note "the set-up failed"
             IFS=';' read -ra lines <<<"$errors"
             run
             expect_failures "${lines[@]}"
@@ -749,7 +749,7 @@ ROWS
 # a PNG (with convert standing for ImageMagick 6 and python3 for Debian's, which
 # has Pillow): no warning, and the drawn pixels are the set bits.
 group_recipes() {
-    local tool recipes=() line art=(
+    local recipes=() line art=(
         "................................"
         "......##############............"
         "......#............#....###....."

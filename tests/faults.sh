@@ -7,7 +7,7 @@
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
 #   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
-#          disk-full | size-limit | immutable | low-memory | shorter
+#          disk-full | size-limit | immutable | low-memory | shorter | no-thread
 #   (Linux builds only: strace, namespaces, chattr and ulimit act on Linux processes)
 # The scripts given to bash -c and the listings hold literal dollar signs.
 # shellcheck disable=SC2016
@@ -15,22 +15,12 @@ set -u
 group=$1
 prog=$(realpath "$2")
 ref=$(realpath "$3")
-work=$(mktemp -d)
-cleanup() { chattr -i "$work"/*/display.out 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-passed=0 failed=0 problems=()
-
-skip() { echo "skipped: $*"; exit 77; }
-
-record() {  # record NAME [PROBLEM...]
-    local name=$1; shift
-    if [ $# -eq 0 ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1)); problems+=("$name")
-        echo "FAIL $name"; printf '       %s\n' "$@"
-    fi
-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+lib_start
+# shellcheck disable=SC2034 # read by lib_cleanup
+lib_cleanup_extra='chattr -i "$work"/*/display.out 2>/dev/null'
 
 # A bitmap larger than every buffer of the program, written from a second
 # thread, and a small one written without it; and their expected files.
@@ -42,7 +32,13 @@ make_input large 6 2621505
 make_input small 7 126
 input=$work/large
 
-fresh() { dir=$(mktemp -d "$work/run.XXXXXX"); cp "$input/display.bmp" "$dir/"; }
+# A run's directory: the bitmap, and earlier, longer outputs for it to empty.
+fresh() {
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    cp "$input/display.bmp" "$dir/"
+    head -c 300000 /dev/zero >"$dir/display.out"
+    head -c 300000 /dev/zero >"$dir/display.txt"
+}
 # run_under [WRAPPER...]: runs the program in $dir, bounded in time and file size
 run_under() {
     (cd "$dir" && ulimit -f 200000 && exec timeout 60 "$@" "$prog") >"$work/stdout" 2>"$work/stderr"
@@ -56,12 +52,12 @@ oracle() {
         cmp -s "$dir/display.out" "$input/expected.out" || notes+=("exit 0 but display.out is wrong")
         cmp -s "$dir/display.txt" "$input/expected.txt" || notes+=("exit 0 but display.txt is wrong")
         # (the random bitmaps are no BMP files, and say so)
-        ! grep -qv '^bmplist: display\.bmp: warning: ' "$work/stderr" ||
+        ! grep -qv '^bmplist: display\.bmp: \(warning\|hint\): ' "$work/stderr" ||
             notes+=("exit 0 but stderr: $(head -c 200 "$work/stderr")")
     elif [ "$status" = 1 ]; then
         grep -Eq "^bmplist: ${only:-display\.(bmp|out|txt)}: [^:]+: .+\$" "$work/stderr" ||
             notes+=("exit 1 without a message naming ${only:-a file}: [$(head -c 300 "$work/stderr")]")
-        [ -z "${only:-}" ] || ! grep -v '^bmplist: display\.bmp: warning: ' "$work/stderr" | grep -qv "^bmplist: $only: " ||
+        [ -z "${only:-}" ] || ! grep -v '^bmplist: display\.bmp: \(warning\|hint\): ' "$work/stderr" | grep -qv "^bmplist: $only: " ||
             notes+=("a message names another file than $only: [$(head -c 300 "$work/stderr")]")
     else
         notes+=("exit status $status (a signal, a hang or a crash); stderr: $(head -c 300 "$work/stderr")")
@@ -85,11 +81,11 @@ errors_for() {
 # close: a sweep that injects nothing proves nothing.
 group_sweep() {
     local file=$1 call err n when fired total calls made=() unfired=()
-    strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
     # LeakSanitizer cannot run under ptrace; the other tests check for leaks.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     local only=${file//./\\.}
-    calls=(openat read lseek write writev pwrite64 close fstat newfstatat statx ftruncate)
+    calls=(openat read lseek write writev pwrite64 close fstat newfstatat statx ftruncate fcntl)
     for input in "$work/small" "$work/large"; do
         fresh
         run_under strace -f -o "$work/strace.log" -P "$file" -P "$dir/$file" -e trace="$(IFS=,; echo "${calls[*]}")"
@@ -134,7 +130,7 @@ group_sweep() {
 group_disk_full() {
     local size where
     unshare -m sh -c "mount -t tmpfs -o size=1m tmpfs '$work/large'" 2>/dev/null ||
-        skip "unshare -m and mount tmpfs are not permitted here"
+        skip_group "unshare -m and mount tmpfs are not permitted here"
     for where in display.out display.txt; do
         fresh
         # display.bmp takes 2.5 MiB, display.out 640 KiB, display.txt about 2.5 MiB.
@@ -150,7 +146,7 @@ group_disk_full() {
 
 group_size_limit() {
     # A limit of 1 MiB, below display.txt's size, with SIGXFSZ ignored.
-    bash -c 'trap "" XFSZ; ulimit -f 1024' 2>/dev/null || skip "ulimit -f cannot be set here"
+    bash -c 'trap "" XFSZ; ulimit -f 1024' 2>/dev/null || skip_group "ulimit -f cannot be set here"
     fresh
     run_under bash -c 'trap "" XFSZ; ulimit -f 1024; exec "$0"'
     oracle "file size limit"
@@ -165,7 +161,7 @@ group_immutable() {
     # An immutable display.out keeps its bytes, and they are listed.
     fresh
     printf 'earlier' >"$dir/display.out"
-    chattr +i "$dir/display.out" 2>/dev/null || skip "chattr +i is not supported here"
+    chattr +i "$dir/display.out" 2>/dev/null || skip_group "chattr +i is not supported here"
     run_under
     oracle "immutable display.out"
     local notes=()
@@ -184,23 +180,24 @@ group_immutable() {
 # belong, and a listing that lists display.out as it then is.
 group_shorter() {
     local file when rows notes
-    strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     input=$work/large
-    # file | the read that finds nothing (display.bmp: the header is read first)
+    # file | the read that finds nothing
     while read -r file when; do
         notes=()
         fresh
         run_under strace -f -o "$work/strace.log" -P "$dir/$file" -e trace=read -e inject="read:retval=0:when=$when"
         grep -q INJECTED "$work/strace.log" || notes+=("nothing was injected")
         [ "$status" = 1 ] || notes+=("exit status $status, not 1")
-        grep -v '^bmplist: display\.bmp: warning: \|^strace: ' "$work/stderr" >"$work/lines"
+        grep -v '^bmplist: display\.bmp: \(warning\|hint\): \|^strace: ' "$work/stderr" >"$work/lines"
         [ "$(cat "$work/lines")" = "bmplist: $file: read error: file became shorter while being read" ] ||
             notes+=("stderr: $(head -c 300 "$work/stderr")")
         case $file in
             display.bmp)
-                # The first read of pixels took 262144 - 62 bytes: 65520 whole rows,
-                # which belong at the end of a display.out of the full length.
+                # The first read took 262144 bytes: the 62 of the header, 65520
+                # whole rows and 2 bytes of the next; the rows belong at the end
+                # of a display.out of the full length.
                 rows=65520
                 { head -c $(($(stat -c %s "$input/expected.out") - rows)) /dev/zero
                   tail -c $rows "$input/expected.out"; } >"$work/want.out"
@@ -216,7 +213,7 @@ group_shorter() {
         record "$file gets shorter while it is read" "${notes[@]}"
         rm -rf "$dir"
     done <<'ROWS'
-display.bmp 3
+display.bmp 2
 display.out 2
 ROWS
 }
@@ -226,7 +223,7 @@ ROWS
 # each, a run that loads must keep the oracle, never dying of a signal.
 group_low_memory() {
     local kib loaded=0 unloadable=0 failing=0 working
-    bash -c 'ulimit -v 100000' 2>/dev/null || skip "ulimit -v cannot be set here"
+    bash -c 'ulimit -v 100000' 2>/dev/null || skip_group "ulimit -v cannot be set here"
     for input in "$work/small" "$work/large"; do
         working=0
         for ((kib = 1024; kib <= 32768; kib += 128)); do
@@ -250,6 +247,23 @@ group_low_memory() {
         record "the limits reach below loading and into failed allocations" "$unloadable unloadable, $failing failing"
 }
 
+# No second thread to be had: thread creation made to fail, as strace can, and
+# seen to have been tried; the writes then happen in the caller, with the same
+# files. (LeakSanitizer would need a thread of its own.)
+group_no_thread() {
+    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    input=$work/large
+    fresh
+    run_under strace -f -o "$work/strace.log" -e trace=clone,clone3 -e inject=clone,clone3:error=EAGAIN
+    sed -i '/^strace: /d' "$work/stderr"
+    local notes=()
+    grep -q INJECTED "$work/strace.log" || notes+=("no thread creation was tried, so none failed")
+    [ "$status" = 0 ] || notes+=("exit status $status: $(head -c 300 "$work/stderr")")
+    oracle "no thread to be had: the same files"
+    record "no thread to be had: thread creation was tried and failed" "${notes[@]}"
+}
+
 case $group in
     sweep-*) group_sweep "${group#sweep-}" ;;
     disk-full) group_disk_full ;;
@@ -257,8 +271,7 @@ case $group in
     immutable) group_immutable ;;
     low-memory) group_low_memory ;;
     shorter) group_shorter ;;
+    no-thread) group_no_thread ;;
     *) echo "unknown group $group"; exit 2 ;;
 esac
-[ $failed -eq 0 ] || printf 'failed: %s\n' "${problems[@]}"
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+finish
