@@ -1,10 +1,16 @@
-// Times bmplist against its I/O floor, cp and hexdump on random bitmaps, and its
-// start-up against a plain static program doing the same; prints Markdown tables of medians.
-// usage: bmplist_bench BMPLIST [ROUNDS]   (ROUNDS: 5 when not given)
+// Times bmplist against its I/O floor, cp, hexdump and, where given, an earlier
+// build on random bitmaps, and its start-up and system calls against a plain
+// static program doing the same; prints Markdown tables of medians.
+// usage: bmplist_bench BMPLIST [ROUNDS] [--baseline EARLIER] [--packaged PACKAGED]
+//   ROUNDS    5 when not given
+//   EARLIER   another bmplist to time beside it, round by round (the build before a change)
+//   PACKAGED  the build the .deb holds, for the start-up table
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "bmp.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +31,8 @@ struct sample {
     long peak_kib;
 };
 
-// Runs argv in dir with standard output to out (or /dev/null) and returns its wall time and peak RSS.
+// Runs argv in dir with standard output to out (or /dev/null), standard error to
+// /dev/null, and returns its wall time and peak RSS.
 sample run(const std::vector<std::string>& argv, const fs::path& dir, const char* out = nullptr)
 {
     std::vector<char*> args;
@@ -38,7 +45,8 @@ sample run(const std::vector<std::string>& argv, const fs::path& dir, const char
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         const int fd = out ? open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644) : open("/dev/null", O_WRONLY);
-        if (fd < 0 || dup2(fd, 1) < 0)
+        const int null = open("/dev/null", O_WRONLY);
+        if (fd < 0 || dup2(fd, 1) < 0 || null < 0 || dup2(null, 2) < 0)
             _exit(126);
         execvp(args[0], args.data());
         _exit(127);
@@ -88,15 +96,9 @@ void write_random(const fs::path& file, std::uint64_t size)
             w = x;
         }
         if (done == 0 && size >= 62) {
-            // A one-bit BMP header of the right height, so that no warning is printed.
-            const std::uint32_t rows = static_cast<std::uint32_t>((size - 62) / 4);
-            unsigned char h[62] = {'B', 'M'};
-            const auto put = [&](int at, std::uint32_t v) {
-                for (int i = 0; i < 4; ++i)
-                    h[at + i] = static_cast<unsigned char>(v >> (8 * i));
-            };
-            put(10, 62), put(14, 40), put(18, 32), put(22, rows), put(26, 1 | 1 << 16);
-            std::memcpy(block.data(), h, sizeof h);
+            // A header that fits, so that the pixels are counted as in a picture.
+            const auto h = test_bmp::header(static_cast<std::uint32_t>((size - 62) / 4));
+            std::memcpy(block.data(), h.data(), h.size());
         }
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, block.size() * 8));
         std::fwrite(block.data(), 1, n, f);
@@ -117,16 +119,47 @@ fs::path beside(const std::string& program, const char* name)
 
 } // namespace
 
+// The system calls a run of argv in dir makes, as strace counts them, or -1
+// where strace cannot trace here.
+long system_calls(const std::vector<std::string>& argv, const fs::path& dir)
+{
+    const fs::path log = dir / "strace.log";
+    std::vector<std::string> traced = {"strace", "-f", "-o", log.string()};
+    traced.insert(traced.end(), argv.begin(), argv.end());
+    if (std::system("strace -o /dev/null true 2>/dev/null") != 0)
+        return -1;
+    run(traced, dir);
+    std::FILE* f = std::fopen(log.c_str(), "r");
+    long calls = 0;
+    char line[4096];
+    while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+        calls += std::strstr(line, "+++") == nullptr && std::strstr(line, "---") == nullptr;
+    if (f != nullptr)
+        std::fclose(f);
+    fs::remove(log);
+    return calls;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bmplist_bench BMPLIST [ROUNDS]\n");
+        std::fprintf(stderr, "usage: bmplist_bench BMPLIST [ROUNDS] [--baseline EARLIER] [--packaged PACKAGED]\n");
         return 2;
     }
     const std::string bmplist = fs::absolute(argv[1]).string();
     const std::string io_floor = beside(bmplist, "bmplist_io_floor").string();
     const std::string startup_floor = beside(bmplist, "bmplist_startup_floor").string();
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    int rounds = 5;
+    std::string baseline, packaged;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--baseline" && i + 1 < argc)
+            baseline = fs::absolute(argv[++i]).string();
+        else if (a == "--packaged" && i + 1 < argc)
+            packaged = fs::absolute(argv[++i]).string();
+        else
+            rounds = std::atoi(argv[i]);
+    }
     const std::string temp = (fs::temp_directory_path() / "bmplist-bench-XXXXXX").string();
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -135,24 +168,33 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path dir = name.data();
+    const bool paired = !baseline.empty();
 
-    std::printf("| bitmap | bmplist | I/O floor | cp | bmplist / I/O floor | bmplist / cp | hexdump on display.out "
-                "| hexdump / bmplist | peak RSS bmplist | peak RSS cp |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-    for (std::uint64_t size : {std::uint64_t{1} << 10, std::uint64_t{1} << 20, std::uint64_t{64} << 20,
-                               std::uint64_t{512} << 20}) {
+    std::printf("| bitmap | bmplist |%s I/O floor | cp | bmplist / I/O floor | bmplist / cp |%s hexdump on display.out "
+                "| hexdump / bmplist | peak RSS bmplist | peak RSS cp |\n",
+                paired ? " earlier build |" : "", paired ? " bmplist / earlier |" : "");
+    std::printf("|---|---|%s---|---|---|---|%s---|---|---|---|\n", paired ? "---|" : "", paired ? "---|" : "");
+    for (std::uint64_t size : {std::uint64_t{1} << 10, std::uint64_t{1} << 20, std::uint64_t{16} << 20,
+                               std::uint64_t{64} << 20, std::uint64_t{512} << 20}) {
         write_random(dir / "display.bmp", size);
         run({"cat", "display.bmp"}, dir);  // warms the page cache
         run({bmplist}, dir);
         fs::rename(dir / "display.out", dir / "listed.out");
         const std::string listing_size = std::to_string(fs::file_size(dir / "display.txt"));
-        std::vector<sample> ours, floor, cp, hexdump;
-        std::vector<double> to_floor, to_cp;
+        std::vector<sample> ours, earlier, floor, cp, hexdump;
+        std::vector<double> to_floor, to_cp, to_earlier;
         for (int r = 0; r < rounds; ++r) {
             for (const char* f : {"display.out", "display.txt", "copy.bmp", "hexdump.txt"})
                 fs::remove(dir / f);
             sync();
             ours.push_back(run({bmplist}, dir));
+            if (paired) {
+                fs::remove(dir / "display.out");
+                fs::remove(dir / "display.txt");
+                sync();
+                earlier.push_back(run({baseline}, dir));
+                to_earlier.push_back(ours.back().seconds / earlier.back().seconds);
+            }
             fs::remove(dir / "display.out");
             fs::remove(dir / "display.txt");
             sync();
@@ -166,12 +208,18 @@ int main(int argc, char** argv)
                                   (dir / "hexdump.txt").c_str()));
         }
         const double t = median(seconds(ours));
-        std::printf("| %s | %.4f s | %.4f s | %.4f s | %.2f | %.2f | %.4f s | %.1f | %ld KiB | %ld KiB |\n",
-                    label(size).c_str(), t, median(seconds(floor)), median(seconds(cp)), median(to_floor),
-                    median(to_cp), median(seconds(hexdump)), median(seconds(hexdump)) / t, most(ours), most(cp));
+        char earlier_time[32] = "", earlier_ratio[32] = "";
+        if (paired) {
+            std::snprintf(earlier_time, sizeof earlier_time, " %.4f s |", median(seconds(earlier)));
+            std::snprintf(earlier_ratio, sizeof earlier_ratio, " %.3f |", median(to_earlier));
+        }
+        std::printf("| %s | %.4f s |%s %.4f s | %.4f s | %.2f | %.2f |%s %.4f s | %.1f | %ld KiB | %ld KiB |\n",
+                    label(size).c_str(), t, earlier_time, median(seconds(floor)), median(seconds(cp)),
+                    median(to_floor), median(to_cp), earlier_ratio, median(seconds(hexdump)),
+                    median(seconds(hexdump)) / t, most(ours), most(cp));
         std::fflush(stdout);
     }
-    std::printf("\n(bmplist / I/O floor and bmplist / cp: medians of the ratios within each round)\n");
+    std::printf("\n(the ratios: medians of the ratios within each round)\n");
 
     // Peak memory on a sparse bitmap of 2 GiB: its reads cost next to nothing.
     fs::remove_all(dir);
@@ -192,18 +240,33 @@ int main(int argc, char** argv)
     for (int i = 0; i < 70; ++i)
         std::fputc(i, f);
     std::fclose(f);
-    std::vector<double> ours, floor, nothing;
-    std::vector<double> ratios;
+    struct contender {
+        const char* label;
+        std::string program;
+        std::vector<double> times, ratios;
+    };
+    std::vector<contender> programs = {{"bmplist", bmplist, {}, {}}};
+    if (!packaged.empty())
+        programs.push_back({"packaged bmplist", packaged, {}, {}});
+    if (paired)
+        programs.push_back({"earlier build", baseline, {}, {}});
+    std::vector<double> floor, nothing;
     for (int r = 0; r < 201; ++r) {
-        ours.push_back(run({bmplist}, dir).seconds);
+        for (contender& c : programs)
+            c.times.push_back(run({c.program}, dir).seconds);
         floor.push_back(run({startup_floor}, dir).seconds);
         nothing.push_back(run({"true"}, dir).seconds);
-        ratios.push_back(ours.back() / floor.back());
+        for (contender& c : programs)
+            c.ratios.push_back(c.times.back() / floor.back());
     }
-    std::printf("\n| start-up, 70-byte bitmap | bmplist | start-up floor | true | bmplist / floor |\n"
-                "|---|---|---|---|---|\n");
-    std::printf("| median of 201 | %.5f s | %.5f s | %.5f s | %.2f |\n", median(ours), median(floor),
-                median(nothing), median(ratios));
+    const long floor_calls = system_calls({startup_floor}, dir);
+    std::printf("\n| start-up, 70-byte bitmap, median of 201 | time | / start-up floor | system calls |\n"
+                "|---|---|---|---|\n");
+    for (contender& c : programs)
+        std::printf("| %s | %.5f s | %.2f | %ld |\n", c.label, median(c.times), median(c.ratios),
+                    system_calls({c.program}, dir));
+    std::printf("| start-up floor | %.5f s | 1.00 | %ld |\n", median(floor), floor_calls);
+    std::printf("| true | %.5f s | | |\n", median(nothing));
     fs::remove_all(dir);
     return 0;
 }

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 namespace bmplist {
 namespace {
 
@@ -70,14 +74,19 @@ pixel_mask mask_for(std::int64_t width)
     return m;
 }
 
-// Adds n rows to the counts of facts. The bit count is the classic one of
-// adding neighbouring fields, which the compiler vectorises. It costs as much
-// as the fold in the base instruction set; on x86-64 the loader picks a copy
-// for the wider vectors of the processor at hand, where there are any.
-#if defined(__x86_64__) && defined(__ELF__)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
-void count_pixels(const unsigned char* row, std::size_t n, const pixel_mask& mask, bitmap_facts& facts)
+// The two loops over a read's rows, written once and compiled for the base
+// instruction set and, on x86-64, for AVX2 and AVX-512 as well: with their
+// wider vectors the fold runs two to three times as fast, and fold and count
+// together cost no more than the base set's fold alone. The bit count is the
+// classic one of adding neighbouring fields, which the compiler vectorises.
+[[gnu::always_inline]] inline void fold_loop(const unsigned char* row, std::size_t n, unsigned char* out)
+{
+    for (std::size_t i = 0; i < n; ++i, row += row_bytes)
+        out[i] = fold_row(row[0], row[1], row[2], row[3]);
+}
+
+[[gnu::always_inline]] inline void count_loop(const unsigned char* row, std::size_t n, const pixel_mask& mask,
+                                               bitmap_facts& facts)
 {
     // n is at most a read's rows, so 32 bits hold the counts.
     std::uint32_t any = 0;
@@ -99,6 +108,71 @@ void count_pixels(const unsigned char* row, std::size_t n, const pixel_mask& mas
     facts.set_pixels += static_cast<std::int64_t>(set);
     facts.early_rows += static_cast<std::int64_t>(early);
     facts.any_bit = facts.any_bit || any != 0;
+}
+
+struct row_loops {
+    void (*fold)(const unsigned char* row, std::size_t n, unsigned char* out);
+    void (*count)(const unsigned char* row, std::size_t n, const pixel_mask& mask, bitmap_facts& facts);
+};
+
+void fold_base(const unsigned char* row, std::size_t n, unsigned char* out) { fold_loop(row, n, out); }
+void count_base(const unsigned char* row, std::size_t n, const pixel_mask& mask, bitmap_facts& facts)
+{
+    count_loop(row, n, mask, facts);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void fold_avx2(const unsigned char* row, std::size_t n, unsigned char* out)
+{
+    fold_loop(row, n, out);
+}
+[[gnu::target("avx2")]] void count_avx2(const unsigned char* row, std::size_t n, const pixel_mask& mask,
+                                        bitmap_facts& facts)
+{
+    count_loop(row, n, mask, facts);
+}
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void fold_avx512(const unsigned char* row, std::size_t n,
+                                                                      unsigned char* out)
+{
+    fold_loop(row, n, out);
+}
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void count_avx512(const unsigned char* row, std::size_t n,
+                                                                       const pixel_mask& mask, bitmap_facts& facts)
+{
+    count_loop(row, n, mask, facts);
+}
+
+// The widest loops that this processor, and a system that saves its vector
+// registers (OSXSAVE, then XCR0), runs.
+row_loops loops_of_this_processor()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+        return {fold_base, count_base};
+    unsigned saved = 0, high = 0;
+    __asm__("xgetbv" : "=a"(saved), "=d"(high) : "c"(0));
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0)
+        return {fold_base, count_base};
+    const unsigned avx512 = bit_AVX512F | bit_AVX512BW | bit_AVX512DQ | bit_AVX512VL;
+    if ((saved & 0xE6) == 0xE6 && (b & avx512) == avx512)
+        return {fold_avx512, count_avx512};
+    if ((saved & 0x6) == 0x6 && (b & bit_AVX2) != 0)
+        return {fold_avx2, count_avx2};
+    return {fold_base, count_base};
+}
+#endif
+
+// Asking the processor costs more than folding a small bitmap (in a virtual
+// machine, where the question traps, a tenth of a millisecond), so only a
+// large one asks.
+row_loops loops_for(std::int64_t rows)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (rows >= 65536)
+        return loops_of_this_processor();
+#endif
+    (void)rows;
+    return {fold_base, count_base};
 }
 
 void write_pending(block_writer& writer, pending_rows& rows)
@@ -156,6 +230,7 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out, bitmap_facts& f
     pending_rows out{out_buffer, threaded ? out_buffer + out_area : out_buffer, row_count, row_count};
     block_writer writer(packed_out, threaded);
     pixel_mask mask;
+    const row_loops loops = loops_for(row_count);
 
     std::int64_t offset = 0;  // of the next byte to read
     std::size_t carry = 0;
@@ -179,13 +254,12 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out, bitmap_facts& f
 
         std::size_t rows = bytes / row_bytes;
         carry = bytes % row_bytes;
-        count_pixels(row, rows, mask, facts);
+        loops.count(row, rows, mask, facts);
         while (rows > 0) {
             const std::int64_t block_start = (out.from - 1) / std::int64_t{out_block} * std::int64_t{out_block};
             const std::size_t n = std::min<std::size_t>(rows, static_cast<std::size_t>(out.from - block_start));
-            unsigned char* next = out.bytes + (out.to - out.from);
-            for (std::size_t i = 0; i < n; ++i, row += row_bytes)
-                next[i] = fold_row(row[0], row[1], row[2], row[3]);
+            loops.fold(row, n, out.bytes + (out.to - out.from));
+            row += n * row_bytes;
             out.from -= static_cast<std::int64_t>(n);
             rows -= n;
             if (out.from == block_start)

@@ -355,6 +355,19 @@ nothing set, 1 row|art:................................|no pixel set in its 1 ro
 24 wide: a pixel beyond the width is no picture but sets a bit|art width=24:........................#.......|-
 ROWS
     )
+
+    # Counted across reads and blocks: 199999 rows 03 ff ff ff, pixels 6 to 31
+    # (26 each), then one row ff 00 00 00, pixels 0 to 7, 6 of them in columns
+    # 0 to 5: 199999 * 26 + 8 = 5199982 of 200000 * 32 = 6400000 set.
+    new_case "200000 rows: every pixel counted"
+    bmp "$dir/display.bmp" "$(yes 03ffffff | head -n 199999 | tr -d '\n')ff000000"
+    cp "$dir/display.bmp" "$work/given.bmp"
+    run
+    expect_status 0
+    expect_warnings "5199982 of 6400000 pixels set" "invert the picture" \
+        "pixels set in columns 0 to 5 in 1 of 200000 rows" "move the drawing right"
+    expect_reference "$work/given.bmp"
+    end_case
 }
 
 # --preview prints each row's pixels beside the bits and entry of its byte.
