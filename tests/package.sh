@@ -1,33 +1,57 @@
 #!/usr/bin/env bash
-# The packages as a user gets them: the .deb's contents, installed with dpkg
-# (as root only: it changes the machine) and removed again; the zip unpacked
-# in a fresh directory and its bmplist.exe run under Wine on the example.
-# usage: tests/package.sh VERSION   (after scripts/package)
+# The packages as a user gets them (after scripts/package): the .deb's exact
+# contents and fields, lintian with nothing to say, as root dpkg -i, the
+# installed bmplist and dpkg -r; the zip's files and its bmplist.exe under
+# Wine; and a second build from a clone of the commit, elsewhere and later,
+# giving the same bytes.
+# usage: tests/package.sh VERSION
 set -u
 version=$1
 top=$(cd "$(dirname "$0")/.." && pwd)
-deb=$(ls "$top"/build/native/bmplist_"$version"_*.deb)
-zip=$top/build/mingw-i686/bmplist-$version-win32.zip
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0 skipped=0
-check() {  # check NAME COMMAND...
+# shellcheck source=lib.sh
+. "$top/tests/lib.sh"
+lib_start
+"$top/scripts/setup" test >/dev/null || exit 1
+deb=$(ls "$top"/build/package/bmplist_"$version"_*.deb)
+zip=$top/build/package/bmplist-$version-win32.zip
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work" TMPDIR="$work")
+
+# check NAME COMMAND...: a case that passes when COMMAND does
+check() {
     local name=$1; shift
-    if "$@" >"$work/log" 2>&1; then
-        passed=$((passed + 1)); echo "ok   $name"
-    else
-        failed=$((failed + 1)); echo "FAIL $name"; sed 's/^/       /' "$work/log" | head -n 20
-    fi
+    if "$@" >"$work/log" 2>&1; then record "$name"; else record "$name" "$(head -n 20 "$work/log")"; fi
 }
 contents() {
-    local want got
-    want=$(printf '%s\n' ./usr/ ./usr/bin/ ./usr/bin/bmplist ./usr/share/ ./usr/share/doc/ \
-        ./usr/share/doc/bmplist/ ./usr/share/doc/bmplist/README.md ./usr/share/man/ ./usr/share/man/man1/ \
-        ./usr/share/man/man1/bmplist.1.gz)
+    local want got field
+    want=$(printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/bmplist ./usr/share/ ./usr/share/doc/ ./usr/share/doc/bmplist/ \
+        ./usr/share/doc/bmplist/NEWS.md.gz ./usr/share/doc/bmplist/README.md ./usr/share/doc/bmplist/changelog.gz \
+        ./usr/share/doc/bmplist/copyright ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/bmplist.1.gz)
     got=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
     [ "$got" = "$want" ] || { echo "contents: $got"; return 1; }
-    dpkg-deb --field "$deb" Maintainer Description Section | grep -q . || return 1
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/bmplist.1.gz | gzip -t
+    # Each field on its own: one that is missing fails, whatever the others hold.
+    for field in Maintainer Description Section Depends; do
+        [ -n "$(dpkg-deb --field "$deb" "$field")" ] || { echo "no $field"; return 1; }
+    done
+    [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || { echo "version $(dpkg-deb --field "$deb" Version)"; return 1; }
+    dpkg-deb --field "$deb" Depends | grep -q '^libc6 (>= ' || { echo "Depends: $(dpkg-deb --field "$deb" Depends)"; return 1; }
+    awk 'length > 80 { exit 1 }' <(dpkg-deb --field "$deb" Description) || { echo "a description line is too long"; return 1; }
+}
+unpacked() {
+    mkdir -p "$work/deb" && dpkg-deb -x "$deb" "$work/deb" || return 1
+    local d=$work/deb/usr/share/doc/bmplist
+    # Linked against the C library, with the C++ runtime inside.
+    readelf -d "$work/deb/usr/bin/bmplist" | grep -q 'NEEDED.*libc\.so\.6' || { echo "not linked against libc.so.6"; return 1; }
+    ! readelf -d "$work/deb/usr/bin/bmplist" | grep -q 'NEEDED.*libstdc++' || { echo "needs libstdc++"; return 1; }
+    gzip -t "$work/deb/usr/share/man/man1/bmplist.1.gz" "$d/changelog.gz" "$d/NEWS.md.gz" || return 1
+    zcat "$d/NEWS.md.gz" | cmp - "$top/NEWS.md" || return 1
+    [ "$(dpkg-parsechangelog -l <(zcat "$d/changelog.gz") -S Version)" = "$version" ] || { echo "changelog version"; return 1; }
+    grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright"
+}
+lint() {
+    local tags
+    tags=$("${as_user[@]}" lintian "$deb") || { echo "lintian failed: $tags"; return 1; }
+    [ -z "$tags" ] || { echo "$tags"; return 1; }
 }
 example() {  # example COMMAND...: converts the example in a fresh directory as the README shows
     local d
@@ -49,18 +73,27 @@ windows() {
     local d
     d=$(mktemp -d "$work/zip.XXXXXX")
     (cd "$d" && unzip -q "$zip") || return 1
-    ls "$d"/*/bmplist.exe "$d"/*/README.txt "$d"/*/bmplist.txt || return 1
-    grep -q $'\r$' "$d"/*/README.txt || { echo "README.txt has no CR LF"; return 1; }
+    [ "$(cd "$d" && find . -type f | sort | tr '\n' ' ')" = "./bmplist-$version-win32/LICENSE.txt ./bmplist-$version-win32/NEWS.txt ./bmplist-$version-win32/README.txt ./bmplist-$version-win32/bmplist.exe ./bmplist-$version-win32/bmplist.txt " ] ||
+        { echo "files: $(cd "$d" && find . -type f | sort)"; return 1; }
+    grep -q $'\r$' "$d"/*/README.txt "$d"/*/NEWS.txt "$d"/*/LICENSE.txt || { echo "a text has no CR LF"; return 1; }
     example env WINEARCH=win32 WINEPREFIX="$top/build/mingw-i686/wine" WINEDEBUG=-all wine "$(echo "$d"/*/bmplist.exe)"
+}
+# The same commit, cloned into a path with a space, packed again a while later.
+again() {
+    local clone="$work/a second clone"
+    git clone -q "$top" "$clone" && (cd "$clone" && scripts/package) || return 1
+    cmp "$deb" "$clone/build/package/${deb##*/}" && cmp "$zip" "$clone/build/package/${zip##*/}"
 }
 
 mkdir "$work/native" && cp "$top/examples/display.bmp" "$work/native/"
 (cd "$work/native" && "$top/build/native/bmplist") && mv "$work/native/display.out" "$work/native.out" &&
     mv "$work/native/display.txt" "$work/native.txt"
-check "the .deb holds bmplist, its manual and the README" contents
+check "the .deb holds bmplist, its manual, README, NEWS, changelog and copyright, and its fields" contents
+check "the .deb's bmplist needs the C library only; its changelog, news and copyright are Debian's" unpacked
+check "lintian has nothing to say of the .deb" lint
 if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
     if dpkg -s bmplist >/dev/null 2>&1; then
-        echo "skip installing the .deb: a bmplist package is installed already"; skipped=$((skipped + 1))
+        skip_case "installing the .deb" "a bmplist package is installed already"
     else
         check "dpkg -i installs it" dpkg -i "$deb"
         check "the installed bmplist has its version and manual" installed
@@ -69,12 +102,16 @@ if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
         check "and they are gone" removed
     fi
 else
-    echo "skip installing the .deb: that takes root"; skipped=$((skipped + 1))
+    skip_case "installing the .deb" "that takes root"
 fi
 if command -v wine >/dev/null; then
     check "the zip's bmplist.exe converts the example under Wine as on Linux" windows
 else
-    echo "skip the zip under Wine: wine is not installed"; skipped=$((skipped + 1))
+    skip_case "the zip under Wine" "wine is not installed"
 fi
-echo "$passed passed, $failed failed, $skipped skipped"
-[ $failed -eq 0 ]
+if [ -n "$(git -C "$top" status --porcelain --untracked-files=no)" ]; then
+    skip_case "a second build gives the same bytes" "the work tree has uncommitted changes: only a commit can be built twice"
+else
+    check "a second build from the same commit, elsewhere and later, gives the same .deb and zip" again
+fi
+finish
