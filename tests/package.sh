@@ -45,7 +45,8 @@ unpacked() {
     ! readelf -d "$work/deb/usr/bin/bmplist" | grep -q 'NEEDED.*libstdc++' || { echo "needs libstdc++"; return 1; }
     gzip -t "$work/deb/usr/share/man/man1/bmplist.1.gz" "$d/changelog.gz" "$d/NEWS.md.gz" || return 1
     zcat "$d/NEWS.md.gz" | cmp - "$top/NEWS.md" || return 1
-    [ "$(dpkg-parsechangelog -l <(zcat "$d/changelog.gz") -S Version)" = "$version" ] || { echo "changelog version"; return 1; }
+    zcat "$d/changelog.gz" >"$work/changelog"
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || { echo "changelog version"; return 1; }
     grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright"
 }
 lint() {
