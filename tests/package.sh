@@ -5,6 +5,8 @@
 # Wine; and a second build from a clone of the commit, elsewhere and later,
 # giving the same bytes.
 # usage: tests/package.sh VERSION
+# The check functions run through check, which shellcheck does not follow.
+# shellcheck disable=SC2317
 set -u
 version=$1
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +27,7 @@ check() {
 contents() {
     local want got field
     want=$(printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/bmplist ./usr/share/ ./usr/share/doc/ ./usr/share/doc/bmplist/ \
-        ./usr/share/doc/bmplist/NEWS.md.gz ./usr/share/doc/bmplist/README.md ./usr/share/doc/bmplist/changelog.gz \
+        ./usr/share/doc/bmplist/LICENSE ./usr/share/doc/bmplist/NEWS.md.gz ./usr/share/doc/bmplist/README.md ./usr/share/doc/bmplist/changelog.gz \
         ./usr/share/doc/bmplist/copyright ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/bmplist.1.gz)
     got=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
     [ "$got" = "$want" ] || { echo "contents: $got"; return 1; }
@@ -47,6 +49,7 @@ unpacked() {
     zcat "$d/NEWS.md.gz" | cmp - "$top/NEWS.md" || return 1
     zcat "$d/changelog.gz" >"$work/changelog"
     [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || { echo "changelog version"; return 1; }
+    cmp "$d/LICENSE" "$top/LICENSE" || return 1
     grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright"
 }
 lint() {
@@ -89,7 +92,7 @@ again() {
 mkdir "$work/native" && cp "$top/examples/display.bmp" "$work/native/"
 (cd "$work/native" && "$top/build/native/bmplist") && mv "$work/native/display.out" "$work/native.out" &&
     mv "$work/native/display.txt" "$work/native.txt"
-check "the .deb holds bmplist, its manual, README, NEWS, changelog and copyright, and its fields" contents
+check "the .deb holds bmplist, its manual, README, NEWS, LICENSE, changelog and copyright, and its fields" contents
 check "the .deb's bmplist needs the C library only; its changelog, news and copyright are Debian's" unpacked
 check "lintian has nothing to say of the .deb" lint
 if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
