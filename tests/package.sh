@@ -54,9 +54,10 @@ unpacked() {
 }
 lint() {
     local tags
-    # A copy where the unprivileged user may read it, whatever the checkout's modes.
+    # A copy, and a working directory, that the unprivileged user may reach,
+    # whatever the checkout's modes.
     cp "$deb" "$work/" && chmod 644 "$work/${deb##*/}"
-    tags=$("${as_user[@]}" lintian "$work/${deb##*/}") || { echo "lintian failed: $tags"; return 1; }
+    tags=$(cd "$work" && "${as_user[@]}" lintian "${deb##*/}") || { echo "lintian failed: $tags"; return 1; }
     [ -z "$tags" ] || { echo "$tags"; return 1; }
 }
 example() {  # example COMMAND...: converts the example in a fresh directory as the README shows
