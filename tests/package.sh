@@ -2,7 +2,8 @@
 # The packages as a user gets them (after scripts/package): the .deb's exact
 # contents and fields, lintian with nothing to say, as root dpkg -i, the
 # installed bmplist and dpkg -r; the zip's files and its bmplist.exe under
-# Wine; and a second build from a clone of the commit, elsewhere and later,
+# Wine (both set against the Linux build scripts/package made); and a second
+# build from a clone of the commit, elsewhere and later,
 # giving the same bytes.
 # usage: tests/package.sh VERSION
 # The check functions run through check, which shellcheck does not follow.
@@ -93,7 +94,7 @@ again() {
 }
 
 mkdir "$work/native" && cp "$top/examples/display.bmp" "$work/native/"
-(cd "$work/native" && "$top/build/native/bmplist") && mv "$work/native/display.out" "$work/native.out" &&
+(cd "$work/native" && "$top/build/deb/bmplist") && mv "$work/native/display.out" "$work/native.out" &&
     mv "$work/native/display.txt" "$work/native.txt"
 check "the .deb holds bmplist, its manual, README, NEWS, LICENSE, changelog and copyright, and its fields" contents
 check "the .deb's bmplist needs the C library only; its changelog, news and copyright are Debian's" unpacked
