@@ -23,12 +23,16 @@ namespace {
 using file_status = struct _stat64;
 int status_of(int fd, file_status& st) { return _fstat64(fd, &st); }
 int seek_file(std::FILE* f, std::int64_t pos) { return _fseeki64(f, pos, SEEK_SET); }
-file_identity identity_of(int fd, const file_status&)
+file_identity identity_of_handle(HANDLE h)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &info) == 0)
+    if (GetFileInformationByHandle(h, &info) == 0)
         return {};
     return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+}
+file_identity identity_of(int fd, const file_status&)
+{
+    return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 file_identity identity_by_name(const char* name)
 {
@@ -37,12 +41,9 @@ file_identity identity_by_name(const char* name)
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return {};
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    const file_identity id = identity_of_handle(h);
     CloseHandle(h);
-    if (!known)
-        return {};
-    return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+    return id;
 }
 int open_unemptied(const char* name) { return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE); }
 int empty_file(int fd) { return _chsize(fd, 0); }
