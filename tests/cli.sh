@@ -574,7 +574,8 @@ ROWS
     expect_file display.bmp absent
     end_case
 
-    # Natively a held file is a plain conversion: only Windows has sharing modes.
+    # Natively a held file is a plain conversion: only Windows has sharing
+    # modes. Under Wine, opening display.bmp with write access fails this case.
     if [ ${#emu[@]} -gt 0 ]; then
         new_case "another process reading display.bmp, admitting no writer, does not keep it from being read"
         put "$dir/display.bmp" "$(bitmap $quiet)"

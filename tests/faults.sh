@@ -249,7 +249,9 @@ group_low_memory() {
 
 # No second thread to be had: thread creation made to fail, as strace can, and
 # seen to have been tried; the writes then happen in the caller, with the same
-# files. (LeakSanitizer would need a thread of its own.)
+# files. A build that never starts the thread fails this case, and so does
+# one whose files differ without it. (LeakSanitizer would need a thread of
+# its own.)
 group_no_thread() {
     strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
