@@ -120,7 +120,7 @@ bool describe_header(const unsigned char* head, std::size_t head_size, std::int6
     w.text[0] = '\0';
     w.hint[0] = '\0';
     phrase_list found{w.text, warning_text_size};
-    const std::int64_t rows = file_size < pixel_data_offset ? 0 : (file_size - pixel_data_offset) / row_bytes;
+    const std::int64_t rows = whole_rows(file_size);
     const char* no_rows = "the listing is empty";
 
     if (head_size < static_cast<std::size_t>(pixel_data_offset)) {

@@ -16,6 +16,13 @@ inline constexpr std::int64_t pixel_data_offset = 62;
 // Bytes of one pixel row: 32 pixels at one bit each.
 inline constexpr std::int64_t row_bytes = 4;
 
+// Returns how many whole rows a bitmap of size bytes holds behind its first
+// pixel_data_offset bytes.
+constexpr std::int64_t whole_rows(std::int64_t size)
+{
+    return size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes;
+}
+
 // Which file an open stream holds, as the file system tells files apart
 // (device and inode, or volume and file index); two names with the same
 // identity are links to one file.

@@ -203,7 +203,7 @@ void convert_rows(run_stream& bitmap_in, run_stream& packed_out, bitmap_facts& f
     // The header is read with the first rows, in one read from the start:
     // all of a file too short for a row, else the header and the whole rows.
     const std::int64_t size = bitmap_in.size;
-    const std::int64_t row_count = size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes;
+    const std::int64_t row_count = whole_rows(size);
     std::int64_t unread = row_count > 0 ? pixel_data_offset + row_count * row_bytes : size;
     if (bitmap_in.file == nullptr || bitmap_in.failed || unread == 0)
         return;

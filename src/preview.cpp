@@ -54,8 +54,7 @@ std::size_t preview_line(const unsigned char* row, std::uint8_t byte, char* line
 void write_preview(run_stream& bitmap_in, run_stream& packed_in, run_stream& preview_out)
 {
     const std::int64_t bytes = packed_in.size;
-    const std::int64_t rows =
-        bitmap_in.size < pixel_data_offset ? 0 : (bitmap_in.size - pixel_data_offset) / row_bytes;
+    const std::int64_t rows = whole_rows(bitmap_in.size);
     const std::int64_t lines = bytes < rows ? bytes : rows;
     if (packed_in.file == nullptr || bitmap_in.file == nullptr)
         return;

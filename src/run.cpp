@@ -137,14 +137,16 @@ int main(int argc, char** argv)
     ok &= close_stream(input_stream);
     ok &= close_stream(listing_out);
 
-    // The preview: both files once more, only when every step succeeded.
+    // The preview: both files read once more, only when every step succeeded.
     if (o.preview && ok) {
+        run_stream bitmap_in;
+        run_stream packed_in;
         run_stream preview_out = standard_output();
-        open_for_reading(input_stream, bitmap_file_name);
-        open_for_reading(packed_out, packed_file_name);
-        write_preview(input_stream, packed_out, preview_out);
-        ok &= close_stream(input_stream);
-        ok &= close_stream(packed_out);
+        open_for_reading(bitmap_in, bitmap_file_name);
+        open_for_reading(packed_in, packed_file_name);
+        write_preview(bitmap_in, packed_in, preview_out);
+        ok &= close_stream(bitmap_in);
+        ok &= close_stream(packed_in);
         ok &= close_stream(preview_out);
     }
 
