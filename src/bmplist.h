@@ -1,83 +1,82 @@
-// bmplist: the three files, the stages and the function that folds a row.
+// bmplist's core: the conversion of a bitmap's bytes, held in memory by the
+// caller, into row bytes, listing text, preview lines and warnings. It opens no
+// file, starts no thread and allocates no buffer; the caller passes every block.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace bmplist {
-
-inline constexpr const char* bitmap_file_name = "display.bmp";
-inline constexpr const char* packed_file_name = "display.out";
-inline constexpr const char* listing_file_name = "display.txt";
 
 // Bytes before the first pixel row: a one-bit BMP's headers and colour table.
 inline constexpr std::int64_t pixel_data_offset = 62;
 // Bytes of one pixel row: 32 pixels at one bit each.
 inline constexpr std::int64_t row_bytes = 4;
 
-// Returns how many whole rows a bitmap of size bytes holds behind its first
-// pixel_data_offset bytes.
+// Returns how many whole rows a bitmap of size bytes holds behind its first pixel_data_offset bytes.
 constexpr std::int64_t whole_rows(std::int64_t size)
 {
     return size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes;
 }
 
-// Which file an open stream holds, as the file system tells files apart
-// (device and inode, or volume and file index); two names with the same
-// identity are links to one file.
-struct file_identity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-    bool known = false;
-};
-
-// One of the run's streams: the file it holds (null when none), that file's
-// size when it was opened (0 for anything but a regular file) and identity,
-// and whether it has failed since; a failed stream moves no further byte.
-struct run_stream {
-    std::FILE* file = nullptr;
-    const char* name = "";
-    std::int64_t size = 0;
-    file_identity identity;
-    bool writing = false;
-    bool failed = false;
-};
-
-// What stage 1 learns of the bitmap besides the row bytes: its first bytes,
-// for the header warning, and counts over its whole rows, for the warnings
-// about the picture. A pixel is one bit of a row, pixel 0 the top bit of b0.
-struct bitmap_facts {
-    unsigned char head[pixel_data_offset] = {};
-    std::size_t head_size = 0;      // bytes of head read
-    std::int64_t rows = 0;          // whole rows folded
-    std::int64_t width = 32;        // pixels counted a row: the header's width, if it fits
-    std::int64_t set_pixels = 0;    // set pixels among those counted
-    std::int64_t early_rows = 0;    // rows with a set pixel in columns 0 to 5
-    bool any_bit = false;           // whether any bit of any row is set
-};
-
-// Folds the four bytes of one pixel row, in file order, into its row byte.
+// Returns the row byte of the four bytes of one pixel row, in file order.
 std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
 
-// Reads bitmap_in (open at its start) once, writes the row byte of every whole
-// row to the empty packed_out, the row read last at position 0, and fills facts.
-void convert_rows(run_stream& bitmap_in, run_stream& packed_out, bitmap_facts& facts);
+// Folds the n rows at rows (4 n bytes, in file order) into n row bytes in display order: row i to out[n - 1 - i].
+void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out);
 
-// Writes one "$<hex>," entry per byte of packed_in to listing_out, with CR LF in place
-// of the last ",", and nothing at all for an empty packed_in.
-void write_listing(run_stream& packed_in, run_stream& listing_out);
+// What the picture warnings need to know of a bitmap's whole rows. Pixel 0 is
+// the leftmost of a row, the top bit of its first byte.
+struct picture_counts {
+    std::int64_t width = 32;      // pixels of a row that count as the picture
+    std::int64_t rows = 0;        // rows counted
+    std::int64_t set_pixels = 0;  // set pixels among the first width of each row
+    std::int64_t early_rows = 0;  // rows with a set pixel among columns 0 to 5 of the width
+    std::int64_t blurred_rows = 0;  // rows whose set pixels of columns 6 to 31 do not each light a bit of their own
+    bool any_bit = false;         // whether any bit of any row is set, within the width or not
+};
 
-// Longest preview line: 6 pixels, a space, 26 pixels, two spaces, 8 bits, two
-// spaces, "$ff" and the line feed.
+// Returns the width the first head_size bytes of a bitmap give where they are a BMP header with a width from 1 to 32, else 32.
+std::int64_t counted_width(const unsigned char* head, std::size_t head_size);
+
+// Adds the n rows at rows to counts, whose width must be set first.
+void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& counts);
+
+// The longest text list_entries writes for one byte: "$", two digits and ",".
+inline constexpr std::size_t entry_max = 4;
+
+// Writes the entries of the n bytes at bytes ("$" and lower-case hex digits
+// each) joined by ",", with nothing before the first or after the last, and
+// returns their length, at most entry_max * n.
+std::size_t list_entries(const unsigned char* bytes, std::size_t n, char* text);
+
+// The listing's line end, behind its last entry.
+inline constexpr char line_end[] = "\r\n";
+
+// The longest preview line: 6 pixels, a space, 26 pixels, two spaces, 8 bits,
+// two spaces, "$ff" and the line feed.
 inline constexpr std::size_t preview_line_max = 6 + 1 + 26 + 2 + 8 + 2 + 3 + 1;
 
-// Writes into line the preview of one row and the byte it gave, ended by "\n",
-// and returns its length.
-std::size_t preview_line(const unsigned char* row, std::uint8_t byte, char* line);
+// Writes the preview line of one row (4 bytes) and the byte it folds to, ended by "\n", and returns its length.
+std::size_t preview_line(const unsigned char* row, char* line);
 
-// Writes to preview_out one preview line per byte of packed_in, each with the
-// row of bitmap_in that gave it, top row (the first byte) first.
-void write_preview(run_stream& bitmap_in, run_stream& packed_in, run_stream& preview_out);
+// A warning about a bitmap: what was found and what it means, and what to do about it.
+struct warning {
+    std::string text;
+    std::string hint;
+};
+
+// Returns why the first head_size bytes of a file of file_size bytes are no
+// bottom-up, one-bit BMP of 1 to 32 pixels a row with its pixels at byte 62 and
+// one whole row a line, or nothing when they are.
+std::optional<warning> describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size);
+
+// Returns the warnings about the picture that counts describe (most pixels set,
+// pixels in columns 0 to 5, rows not shown as drawn, none set), in that order,
+// none when it shows as drawn.
+std::vector<warning> describe_picture(const picture_counts& counts);
 
 } // namespace bmplist

@@ -72,11 +72,13 @@ inline std::string preview(const std::string& bitmap)
 }
 
 // What a picture's whole rows hold: set pixels within the width its header
-// gives (1 to 32, else 32), rows with one set in columns 0 to 5, and whether
-// any bit of any row is set.
+// gives (1 to 32, else 32), rows with one set in columns 0 to 5, rows in which
+// a set pixel of columns 6 to 31 lights no bit of its own, and whether any bit
+// of any row is set.
 struct pixel_count {
     long long set = 0;
     long long early_rows = 0;
+    long long blurred_rows = 0;
     bool any = false;
     long long width = 32;
 };
@@ -92,16 +94,29 @@ inline pixel_count count_pixels(const std::string& bitmap)
             c.width = width;
     }
     for (std::size_t at = 62; at + 4 <= bitmap.size(); at += 4) {
-        bool early = false;
+        bool early = false, blurred = false;
+        int lit[8] = {};  // how many set pixels light each bit of the byte
         for (std::size_t p = 0; p < 32; ++p) {
             const bool bit = static_cast<unsigned char>(bitmap[at + p / 8]) >> (7 - p % 8) & 1;
             c.any = c.any || bit;
             if (bit && static_cast<long long>(p) < c.width) {
                 ++c.set;
                 early = early || p < 6;
+                // Bit k of the byte is the OR of pixels 31 - k, 25 - k, 19 - k and 13 - k.
+                int bits = 0;
+                for (int k = 0; k < 8; ++k)
+                    for (int shift : {0, 6, 12, 18})
+                        if (static_cast<int>(p) == 31 - shift - k) {
+                            ++lit[k];
+                            ++bits;
+                        }
+                blurred = blurred || (p >= 6 && bits != 1);
             }
         }
+        for (int n : lit)
+            blurred = blurred || n > 1;
         c.early_rows += early;
+        c.blurred_rows += blurred;
     }
     return c;
 }

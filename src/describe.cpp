@@ -1,0 +1,208 @@
+// The warnings: what a bitmap's header and pixels say of how its listing will show, read only to warn.
+#include "bmplist.h"
+
+#include <string>
+#include <vector>
+
+namespace bmplist {
+namespace {
+
+const char recipes[] = "see \"Making a suitable display.bmp\" in the README";
+const char drawing[] = "see \"Drawing for the display\" in the README";
+
+// What to do about each kind of difference, in the order a hint names them.
+enum fix : unsigned {
+    fix_format = 1u << 0,
+    fix_colour_space = 1u << 1,
+    fix_depth = 1u << 2,
+    fix_offset = 1u << 3,
+    fix_width = 1u << 4,
+    fix_compression = 1u << 5,
+    fix_top_down = 1u << 6,
+    fix_again = 1u << 7,
+};
+
+constexpr const char* fix_texts[] = {
+    "export it as BMP",
+    "save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space "
+    "information\"",
+    "save it with 1 bit per pixel",
+    "save it as a one-bit BMP with its pixels at byte 62",
+    "crop or scale it to 32 pixels wide",
+    "save it uncompressed",
+    "save it bottom-up",
+    "save it again",
+};
+
+// Phrases joined by ", ".
+std::string join(const std::vector<std::string>& phrases)
+{
+    std::string text;
+    for (const std::string& p : phrases)
+        text += (text.empty() ? "" : ", ") + p;
+    return text;
+}
+
+std::string hint_for(unsigned fixes)
+{
+    std::vector<std::string> h;
+    for (unsigned k = 0; k < std::size(fix_texts); ++k)
+        if (fixes & 1u << k)
+            h.emplace_back(fix_texts[k]);
+    return join(h) + "; " + recipes;
+}
+
+std::string plural(std::int64_t n, const char* word)
+{
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::uint32_t unsigned_at(const unsigned char* p, int n)
+{
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+std::int64_t signed_at(const unsigned char* p) { return static_cast<std::int32_t>(unsigned_at(p, 4)); }
+
+// The fields of a BMP header that decide whether its rows are read as drawn.
+struct bmp_fields {
+    std::uint32_t offset, info_size, planes, bits, compression;
+    std::int64_t width, height;
+};
+
+bmp_fields fields_of(const unsigned char* head)
+{
+    return {unsigned_at(head + 10, 4), unsigned_at(head + 14, 4), unsigned_at(head + 26, 2),
+            unsigned_at(head + 28, 2), unsigned_at(head + 30, 4), signed_at(head + 18), signed_at(head + 22)};
+}
+
+// Appends to found each field of h that differs from the layout, and returns the fixes they ask for.
+unsigned field_differences(const bmp_fields& h, std::vector<std::string>& found)
+{
+    unsigned fixes = 0;
+    const bool colour_space = h.info_size == 108 || h.info_size == 124;
+    if (h.offset != pixel_data_offset) {
+        found.push_back("pixels at byte " + std::to_string(h.offset) + " instead of 62");
+        // A larger header or colour table moves the pixels; its own hint says what to do.
+        if (h.info_size == 40 && h.bits == 1)
+            fixes |= fix_offset;
+    }
+    if (h.info_size != 40) {
+        found.push_back("a " + std::to_string(h.info_size) + "-byte information header instead of 40" +
+                        (colour_space ? " (it holds colour-space information)" : ""));
+        fixes |= colour_space ? fix_colour_space : fix_format;
+    }
+    if (h.width < 1 || h.width > 32) {
+        found.push_back(std::to_string(h.width) + " pixels wide instead of 1 to 32");
+        fixes |= fix_width;
+    }
+    if (h.height == 0) {
+        found.emplace_back("a height of 0 instead of at least 1");
+        fixes |= fix_again;
+    }
+    if (h.height < 0) {
+        found.push_back("top-down (height " + std::to_string(h.height) + ") instead of bottom-up");
+        fixes |= fix_top_down;
+    }
+    if (h.planes != 1) {
+        found.push_back(std::to_string(h.planes) + " planes instead of 1");
+        fixes |= fix_again;
+    }
+    if (h.bits != 1) {
+        found.push_back(std::to_string(h.bits) + " bits per pixel instead of 1");
+        fixes |= fix_depth;
+    }
+    if (h.compression != 0) {
+        found.push_back("compression " + std::to_string(h.compression) + " instead of 0 (none)");
+        fixes |= fix_compression;
+    }
+    return fixes;
+}
+
+// What a bottom-up or top-down header whose rows are otherwise read as drawn means for the listing.
+std::vector<std::string> row_meanings(std::int64_t height, std::int64_t rows, std::int64_t lines)
+{
+    std::vector<std::string> meant;
+    if (height < 0)
+        meant.emplace_back("the rows come out bottom row first");
+    const std::string end = height < 0 ? "bottom" : "top";
+    if (rows + 1 == lines)
+        meant.push_back("the " + end + " row is missing");
+    else if (rows < lines)
+        meant.push_back("the " + end + " " + std::to_string(lines - rows) + " rows are missing");
+    if (rows == lines + 1)
+        meant.emplace_back("1 row of trailing data is listed as a pixel row");
+    else if (rows > lines)
+        meant.push_back(std::to_string(rows - lines) + " rows of trailing data are listed as pixel rows");
+    return meant;
+}
+
+} // namespace
+
+std::optional<warning> describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size)
+{
+    const std::int64_t rows = whole_rows(file_size);
+    const std::string no_rows = "the listing is empty";
+    if (head_size < static_cast<std::size_t>(pixel_data_offset)) {
+        const std::string found = head_size == 0 ? "an empty file, not a BMP"
+                                                 : "only " + std::to_string(head_size) +
+                                                       " bytes: not a BMP file (that takes at least 62)";
+        return warning{found + "; " + no_rows, hint_for(fix_format)};
+    }
+    if (head[0] != 'B' || head[1] != 'M')
+        return warning{"not a BMP file; " +
+                           (rows > 0 ? "its bytes from 62 on are listed as pixel rows all the same" : no_rows),
+                       hint_for(fix_format)};
+
+    const bmp_fields h = fields_of(head);
+    std::vector<std::string> found;
+    unsigned fixes = field_differences(h, found);
+    // Rows other than 32 one-bit pixels at byte 62: the picture is misread, and
+    // how many rows the file holds then says nothing of its own.
+    const bool misread = (fixes & ~fix_top_down) != 0;
+    const std::int64_t lines = h.height < 0 ? -h.height : h.height;
+    if (lines != 0 && rows != lines && !misread) {
+        found.push_back(std::to_string(rows) + " whole rows behind byte 62 instead of the " + std::to_string(lines) +
+                        " of its height");
+        fixes |= fix_again;
+    }
+    if (found.empty())
+        return std::nullopt;
+    const std::string meaning =
+        !misread ? join(row_meanings(h.height, rows, lines))
+        : rows > 0 ? "the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started "
+                     "at byte 62"
+                   : no_rows;
+    return warning{join(found) + "; " + meaning, hint_for(fixes)};
+}
+
+std::vector<warning> describe_picture(const picture_counts& counts)
+{
+    std::vector<warning> w;
+    if (counts.rows <= 0)
+        return w;
+    const std::string layout = "draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn";
+    const std::string flatten = "where the background was transparent, flatten it onto white first";
+    const std::int64_t counted = counts.rows * counts.width;
+    if (2 * counts.set_pixels > counted)
+        w.push_back({std::to_string(counts.set_pixels) + " of " + std::to_string(counted) +
+                         " pixels set; a drawing dark on light lists its background",
+                     "invert the picture before making it one bit, or, " + flatten + "; " + recipes});
+    if (counts.early_rows > 0)
+        w.push_back({"pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " +
+                         plural(counts.rows, "row") + "; only columns 6 to 31 reach the listing",
+                     layout + "; " + drawing});
+    if (counts.blurred_rows > 0)
+        w.push_back({"in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row") +
+                         " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit",
+                     layout + "; " + drawing});
+    if (!counts.any_bit)
+        w.push_back({"no pixel set in its " + plural(counts.rows, "row") + "; the listing is all $0",
+                     "check the colours: a set pixel is colour 1 of the colour table; " + flatten + "; " + recipes});
+    return w;
+}
+
+} // namespace bmplist

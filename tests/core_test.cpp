@@ -1,0 +1,136 @@
+// The core on bytes against worked values and against the plain reference of
+// reference.h, which shares no code with it.
+#include "bmplist.h"
+#include "reference.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+int passed = 0, failed = 0;
+
+void check(bool ok, const std::string& what)
+{
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        std::printf("FAIL %s\n", what.c_str());
+    }
+}
+
+std::string hex(unsigned v)
+{
+    char s[16];
+    std::snprintf(s, sizeof s, "%02x", v);
+    return s;
+}
+
+struct fold_case {
+    std::uint8_t b0, b1, b2, b3, expected;
+};
+
+// Worked out from the row word w = b0b1b2b3: the row byte is the low byte of
+// (w >> 18) | (w >> 12) | (w >> 6) | w. For 12 34 56 78 those low bytes are
+// 8D, 45, 59 and 78, whose OR is FD; for 00 00 00 80 they are 00, 00, 02, 80.
+// Of b0 only bits 0 and 1 reach the byte, as bits 6 and 7 (w >> 18 and >> 24).
+const fold_case fold_cases[] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x12, 0x34, 0x56, 0x78, 0xFD},
+    {0x00, 0x00, 0x00, 0x80, 0x82}, {0xAA, 0xAA, 0xAA, 0xAA, 0xAA}, {0x55, 0x55, 0x55, 0x55, 0x55},
+    {0x00, 0x00, 0x00, 0x40, 0x41}, {0x00, 0x00, 0x01, 0x00, 0x04}, {0x00, 0x01, 0x00, 0x00, 0x10},
+    {0x00, 0x04, 0x00, 0x00, 0x41}, {0x01, 0x00, 0x00, 0x00, 0x40}, {0x02, 0x00, 0x00, 0x00, 0x80},
+    {0xFC, 0x00, 0x00, 0x00, 0x00}, {0xFF, 0x00, 0x00, 0x00, 0xC0}, {0x0A, 0x0D, 0x20, 0x09, 0xDB},
+};
+
+// Bit j of the row word lands on bit k of the row byte exactly when j is k, k + 6, k + 12 or k + 18.
+std::uint8_t mask_of_word_bit(int j)
+{
+    std::uint8_t mask = 0;
+    for (int k = 0; k < 8; ++k)
+        if (j == k || j == k + 6 || j == k + 12 || j == k + 18)
+            mask = static_cast<std::uint8_t>(mask | (1u << k));
+    return mask;
+}
+
+std::string random_bytes(std::mt19937& random, std::size_t n)
+{
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(random());
+    return s;
+}
+
+const unsigned char* bytes_of(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+} // namespace
+
+int main()
+{
+    for (const fold_case& c : fold_cases)
+        check(bmplist::fold_row(c.b0, c.b1, c.b2, c.b3) == c.expected,
+              "fold_row " + hex(c.b0) + hex(c.b1) + hex(c.b2) + hex(c.b3));
+
+    // The property: the fold is an OR of shifted copies, so any row folds to
+    // the OR of what its set bits fold to alone.
+    std::mt19937 random(20261220);
+    bool or_of_bits = true;
+    for (int n = 0; n < 100000; ++n) {
+        const std::uint32_t w = static_cast<std::uint32_t>(random());
+        std::uint8_t expected = 0;
+        for (int j = 0; j < 32; ++j)
+            if (w >> j & 1)
+                expected = static_cast<std::uint8_t>(expected | mask_of_word_bit(j));
+        or_of_bits = or_of_bits && bmplist::fold_row(static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
+                                                     static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w)) == expected;
+    }
+    check(or_of_bits, "any row folds to the OR of its bits");
+
+    // Blocks of every small size and a few large ones, against the reference:
+    // the row bytes reversed, the entries, the preview lines and the counts.
+    for (std::size_t rows : {0, 1, 2, 3, 7, 16, 100, 4096, 70001}) {
+        const std::string bitmap = random_bytes(random, 62 + 4 * rows);
+        const unsigned char* pixels = bytes_of(bitmap) + 62;
+        std::string out(rows, '\0');
+        bmplist::fold_rows(pixels, rows, reinterpret_cast<unsigned char*>(out.data()));
+        const std::string name = std::to_string(rows) + " rows";
+        check(out == reference::packed(bitmap), name + ": fold_rows gives the reference's display.out");
+
+        std::string text(bmplist::entry_max * rows, '\0');
+        text.resize(bmplist::list_entries(bytes_of(out), rows, text.data()));
+        if (rows > 0)
+            text += bmplist::line_end;
+        check(text == reference::listing(out), name + ": list_entries and the line end give the reference's listing");
+
+        std::string preview;
+        char line[bmplist::preview_line_max];
+        for (std::size_t k = rows; k-- > 0;)
+            preview.append(line, bmplist::preview_line(pixels + 4 * k, line));
+        check(preview == reference::preview(bitmap), name + ": preview_line gives the reference's lines");
+
+        bmplist::picture_counts counts;
+        counts.width = static_cast<std::int64_t>(random() % 32 + 1);
+        std::string headed = bitmap;
+        headed[0] = 'B', headed[1] = 'M';
+        for (int i = 0; i < 4; ++i)
+            headed[18 + static_cast<std::size_t>(i)] = static_cast<char>(counts.width >> (8 * i));
+        check(bmplist::counted_width(bytes_of(headed), 62) == counts.width, name + ": counted_width");
+        bmplist::count_pixels(pixels, rows, counts);
+        const reference::pixel_count want = reference::count_pixels(headed);
+        check(counts.rows == static_cast<std::int64_t>(rows) && counts.set_pixels == want.set &&
+                  counts.early_rows == want.early_rows && counts.blurred_rows == want.blurred_rows &&
+                  counts.any_bit == want.any,
+              name + ": count_pixels gives the reference's counts");
+    }
+
+    // Entries of every length, joined across blocks as the command joins them.
+    const unsigned char values[] = {0x00, 0x0f, 0x10, 0xff, 0x0a};
+    char text[bmplist::entry_max * 5];
+    check(std::string(text, bmplist::list_entries(values, 5, text)) == "$0,$f,$10,$ff,$a", "entries of one and two digits");
+
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
