@@ -77,10 +77,11 @@ options parse(int argc, char** argv)
             o.preview = true;
         else if (more_options && a == "--strict")
             o.strict = true;
-        else if ((more_options && a.starts_with("-")) || !ends_in_bmp(a)) {
-            std::fprintf(stderr, "bmplist: %s '%s' (see bmplist --help)\n",
-                         more_options && a.starts_with("-") ? "unknown option" : "not a name ending in .bmp:",
-                         a.c_str());
+        else if (more_options && a.starts_with("-")) {
+            std::fprintf(stderr, "bmplist: unknown argument '%s' (see bmplist --help)\n", a.c_str());
+            o.usage_error = true;
+        } else if (!ends_in_bmp(a)) {
+            std::fprintf(stderr, "bmplist: '%s' does not end in .bmp (see bmplist --help)\n", a.c_str());
             o.usage_error = true;
         } else
             o.names.push_back(a);

@@ -30,6 +30,14 @@ counting_path() {
     export PATH=$work/bin:$PATH
 }
 runs() { wc -l <"$work/runs"; }
+# arrow FILE: FILE an 8 x 6 arrow in the layout that shows as drawn, no warning under --strict
+arrow() {
+    local line art=()
+    for line in "...##..." "..####.." ".######." "...##..." "...##..." "...##..."; do
+        art+=("......${line:0:2}..................${line:2:6}")
+    done
+    bmp "$1" "$(art_rows "${art[@]}")"
+}
 # expected BITMAP: $work/expected/expected.out is what BITMAP lists as
 expected() { rm -rf "$work/expected"; mkdir "$work/expected" && (cd "$work/expected" && "$ref" --from "$1"); }
 
@@ -72,7 +80,7 @@ group_make() {
     else
         record "a bitmap that warns fails make, and the next make too"
     fi
-    cp "$fixtures/netpbm.bmp" "$d/display.bmp"
+    arrow "$d/display.bmp"
     expected "$d/display.bmp"
     if make -C "$d" >"$work/log" 2>&1 && cmp -s "$d/logo.bin" "$work/expected/expected.out"; then
         record "the mended bitmap builds"
@@ -96,7 +104,7 @@ group_make() {
     # new picture.
     make -C "$d" clean >/dev/null && make -C "$d" >/dev/null 2>&1
     chmod -R a+rwX "$d"
-    cp "$fixtures/imagemagick-recipe.bmp" "$d/display.bmp"
+    cp "$examples/display.bmp" "$d/display.bmp"  # another picture than the arrow listed before
     chmod 444 "$d/display.txt"
     local as_user=()
     [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -139,7 +147,7 @@ group_cmake() {
         else
             record "$generator: touching display.bmp runs bmplist once more" "$(runs) runs, $before before"
         fi
-        cp "$fixtures/netpbm.bmp" "$d/src/display.bmp"
+        arrow "$d/src/display.bmp"
         expected "$d/src/display.bmp"
         if cmake --build "$b" >"$work/log" 2>&1 && cmp -s "$b/logo.bin" "$work/expected/expected.out"; then
             record "$generator: a changed display.bmp rebuilds the listing and the binary"

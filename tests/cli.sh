@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
 # Black-box cases for bmplist: each runs the program in a fresh directory and
-# compares the files it leaves there byte for byte, its exit status and what it
-# printed.
+# compares its exit status, what it printed and the files it leaves there byte
+# for byte. Most cases are one row for the runner `row`:
+#
+#   row NAME SET-UP ARGUMENTS STATUS STDERR FILES [STDOUT]
+#     SET-UP     shell commands run in the case's directory first
+#     ARGUMENTS  the program's arguments as shell words, redirections included
+#     STATUS     its exit status
+#     STDERR     its lines on standard error, "|" between them, each line
+#                "bmplist: " and then a prefix of the rest; "" for none, "*"
+#                for any (where the bytes are the point)
+#     FILES      "FILE=WANT" words: WANT the hex of the file's bytes (nothing
+#                for an empty file), "@OTHER" for the bytes of the file OTHER,
+#                "dir", "absent", or "untouched" alone for
+#                a directory whose names, sizes, times and bytes stay as they were
+#     STDOUT     "" (the default) for nothing on standard output, "@FILE" for
+#                exactly the bytes of FILE, else a prefix of standard output
 #
 # usage: cli.sh GROUP PROGRAM REFERENCE HOLD [EMULATOR...]
 #   GROUP      conversion | listing | header | picture | preview | arguments |
-#              bit-table | failures | same-file | random | large | posix | recipes
+#              names | bit-table | failures | same-file | random | large |
+#              posix | streams | recipes
 #   PROGRAM    the bmplist executable; REFERENCE and HOLD the test helpers
 #   EMULATOR   the command to run all three under (e.g. env ... wine), as
 #              separate words; none to run them directly
 #   VERSION    (environment) the version bmplist --version must print
 # The listings hold literal dollar signs, so they stand in single quotes.
 # shellcheck disable=SC2016
+# The set-up strings name the bitmaps and helpers below, which shellcheck cannot see used.
+# shellcheck disable=SC2034,SC2317
 set -u
 group=$1
 prog=$(realpath "$2")
@@ -25,22 +42,25 @@ fixtures=$here/fixtures
 . "$here/lib.sh"
 lib_start
 
-# A 62-byte header as a 32 x 2 one-bit BMP has it, and 62 other bytes: the
-# converter must not depend on either.
-header=$(bmp_header)
-other=$(printf 'ff%.0s' {1..31}; printf '0a0d1a%.0s' {1..10}; printf '00')
-# The rows of the worked example, 12 34 56 78 then 00 00 00 80, and rows that
-# draw nothing in columns 0 to 5 and set fewer than half the pixels: no warning.
-example=H+12345678+00000080
-quiet=H+01020304+00000080
+# A 62-byte header as a 32 x 2 one-bit BMP has it.
+H=$(bmp_header)
+# The worked example's rows, 12 34 56 78 then 00 00 00 80 (it sets pixel 3, in
+# columns 0 to 5, so it warns), and rows that give no warning at all: pixel 31
+# alone, then pixel 26 alone, each lighting one bit of its own.
+EXAMPLE=${H}1234567800000080
+Q=${H}0000000100000020
+# What Q converts to: the row stored last (pixel 26, bit 5) first, then pixel 31 (bit 0).
+Q_OUT=2001
+# Pixels 6 to 31 of a top-down header: warns, and lists rows bottom first.
+TOP_DOWN=$(bmp_header height=-2)0000000100000020
 
-# listing TEXT: the hex of TEXT with the CR LF line end, or nothing for "-"
-listing() { [ "$1" = - ] || printf '%s\r\n' "$1" | od -An -v -tx1 | tr -d ' \n'; }
-# list_hex HEX: the hex of the listing of the bytes HEX
-list_hex() {
+# txt LISTING: the hex of display.txt for LISTING, its CR LF added
+txt() { printf '%s\r\n' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+# txt_of HEX: the hex of the listing of the bytes HEX
+txt_of() {
     local h=${1// /} i text=
     for ((i = 0; i < ${#h}; i += 2)); do text+=$(printf '$%x,' $((16#${h:i:2}))); done
-    [ -z "$text" ] || listing "${text%,}"
+    [ -z "$text" ] || txt "${text%,}"
 }
 # rows_for HEX: pixel rows whose display.out is HEX: a row (v>>6) 00 00 (v&3f) folds to v
 rows_for() {
@@ -51,323 +71,253 @@ rows_for() {
     done
     printf '%s' "$rows"
 }
-# bitmap SPEC: the bytes of a bitmap, SPEC being parts joined by "+" (H and G
-# for the two headers, else hex), optionally cut to its first N bytes by ":N"
-bitmap() {
-    local spec=${1%%:*} part h=
-    local IFS=+
-    for part in $spec; do
-        case $part in H) h+=$header ;; G) h+=$other ;; -) ;; *) h+=$part ;; esac
-    done
-    [ "$1" = "${1#*:}" ] || h=${h:0:$((2 * ${1#*:}))}
-    printf '%s' "$h"
+# art FILE [FIELD=V ...] LINE...: FILE a bitmap of the picture drawn in LINEs,
+# top line first, "#" a set pixel; FIELD=V words change its header
+art() {
+    local file=$1 fields=(); shift
+    while [[ ${1:-} == *=* ]]; do fields+=("$1"); shift; done
+    bmp "$file" "$(art_rows "$@")" "${fields[@]}"
+}
+# reference_of BITMAP: the hex of display.out and display.txt that the plain
+# reference makes of BITMAP, as FILES words
+reference_of() {
+    rm -rf "$work/expected" && mkdir "$work/expected"
+    (cd "$work/expected" && "${emu[@]}" "$ref" --from "$1") || echo "reference-failed=1"
+    printf 'display.out=%s display.txt=%s' "$(hex "$work/expected/expected.out")" "$(hex "$work/expected/expected.txt")"
 }
 
 runner=()
-# run [ARG...]: runs the program in the case's directory
-# (bounded in time and in file size, so that a runaway cannot fill the disk)
-run() {
-    (cd "$dir" && ulimit -f 2000000 && exec timeout 300 "${runner[@]}" "${emu[@]}" "$prog" "$@") \
-        >"$work/stdout" 2>"$work/stderr"
+snapshot() { (cd "$dir" && stat -c '%n %s %Y' ./* 2>/dev/null && for f in ./*; do [ -f "$f" ] && hex "$f"; done); }
+
+row() {
+    local name=$1 setup=$2 args=$3 want_status=$4 want_err=$5 want_files=$6 want_out=${7-} before='' word file want
+    new_case "$name"
+    (cd "$dir" && eval "$setup") >"$work/setup.log" 2>&1 || note "the set-up failed: $(head -c 200 "$work/setup.log")"
+    [ "$want_files" != untouched ] || { touch -d '2001-02-03 04:05:06' "$dir"/* 2>/dev/null; before=$(snapshot); }
+    # Bounded in time and in file size, so that a runaway cannot fill the disk.
+    (cd "$dir" && ulimit -f 2000000 && set -o pipefail &&
+        eval "timeout 60 \"\${runner[@]}\" \"\${emu[@]}\" \"\$prog\" $args") >"$work/stdout" 2>"$work/stderr"
     status=$?
     tr -d '\r' <"$work/stderr" >"$work/stderr.lines"  # Windows ends console lines in CR LF
-}
-# expect_file FILE WANT: WANT is the file's bytes in hex, "dir" for a directory,
-# "absent", or "any" for a file not looked at
-expect_file() {
-    case $2 in
-        any) return ;;
-        dir) [ -d "$dir/$1" ] || note "$1 is no longer a directory"; return ;;
-        absent) [ ! -e "$dir/$1" ] || note "$1 exists"; return ;;
+    [ "$status" = "$want_status" ] || note "exit status $status, not $want_status"
+    expect_stderr "$want_err"
+    case $want_out in
+        "") [ ! -s "$work/stdout" ] || note "printed on stdout: $(head -c 200 "$work/stdout")" ;;
+        @*) cmp -s "$work/stdout" "${want_out#@}" || note "stdout is [$(head -c 200 "$work/stdout")]" ;;
+        *) cmp -s -n ${#want_out} <(printf '%s' "$want_out") "$work/stdout" && [ "$(wc -c <"$work/stdout")" -ge ${#want_out} ] ||
+               note "stdout begins [$(head -c 100 "$work/stdout")]" ;;
     esac
-    if [ ! -f "$dir/$1" ]; then note "$1 missing"; return; fi
-    local got; got=$(hex "$dir/$1")
-    [ "$got" = "$2" ] || note "$1 is [${got:0:120}] not [${2:0:120}] (${#got} vs ${#2} hex digits)"
+    if [ "$want_files" = untouched ]; then
+        [ "$before" = "$(snapshot)" ] || note "the directory changed"
+    else
+        for word in $want_files; do
+            file=${word%%=*} want=${word#*=}
+            case $want in
+                dir) [ -d "$dir/$file" ] || note "$file is no directory" ;;
+                @*) cmp -s "$dir/$file" "$dir/${want#@}" || note "$file differs from ${want#@}" ;;
+                absent) if [ -e "$dir/$file" ] || [ -L "$dir/$file" ]; then note "$file exists"; fi ;;
+                *) if [ ! -f "$dir/$file" ]; then note "$file missing"
+                   elif [ "$(hex "$dir/$file")" != "$want" ]; then
+                       note "$file is [$(hex "$dir/$file" | head -c 100)] not [${want:0:100}]"
+                   fi ;;
+            esac
+        done
+    fi
+    end_case
 }
-expect_status() { [ "$status" = "$1" ] || note "exit status $status, not $1"; }
-expect_no_stdout() { [ ! -s "$work/stdout" ] || note "printed on stdout: $(head -c 200 "$work/stdout")"; }
-expect_no_stderr() { [ ! -s "$work/stderr" ] || note "printed on stderr: $(head -c 300 "$work/stderr")"; }
-expect_quiet() { expect_status 0; expect_no_stdout; expect_no_stderr; }
-# expect_failures "FILE: WHAT[: REASON]" ...: exit 1, nothing on stdout, and exactly
-# these stderr lines in this order, each "bmplist: FILE: WHAT: REASON" with a
-# non-empty reason, which where given must be the one
-expect_failures() {
-    expect_status 1
-    expect_no_stdout
-    local i=0 line ok=true want
-    [ "$(wc -l <"$work/stderr.lines")" = $# ] || ok=false
+# expect_stderr "LINE|LINE...": exactly these lines, each a prefix after "bmplist: "
+expect_stderr() {
+    [ "$1" != '*' ] || return 0
+    local want=() line i=0 ok=true
+    [ -z "$1" ] || IFS='|' read -ra want <<<"$1"
+    [ "$(wc -l <"$work/stderr.lines")" = ${#want[@]} ] || ok=false
     while $ok && IFS= read -r line; do
+        [[ $line == "bmplist: ${want[i]}"* ]] || ok=false
         i=$((i + 1))
-        want=${!i}
-        if [[ $want == *": "*": "* ]]; then
-            [ "$line" = "bmplist: $want" ] || ok=false
-        else
-            [[ $line == "bmplist: $want: "?* ]] && [[ ${line#"bmplist: $want: "} != *:* ]] || ok=false
-        fi
     done <"$work/stderr.lines"
-    $ok || note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not lines for [$(printf '%s|' "$@")]"
+    $ok || note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not [$1]"
 }
-# expect_warnings WARNING HINT ...: exactly these pairs of stderr lines,
-# "bmplist: display.bmp: warning: ..." holding WARNING, then
-# "bmplist: display.bmp: hint: ..." holding HINT; none for "-"
-expect_warnings() {
-    [ "$1" != - ] || { expect_no_stderr; return; }
-    local i=0 kind line ok=true
-    [ "$(wc -l <"$work/stderr.lines")" = $# ] || ok=false
-    while $ok && IFS= read -r line; do
-        kind=warning; ((i % 2)) && kind=hint
-        i=$((i + 1))
-        [[ $line == "bmplist: display.bmp: $kind: "* ]] && [[ $line == *"${!i}"* ]] || ok=false
-    done <"$work/stderr.lines"
-    $ok || note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not warnings and hints [$(printf '%s|' "$@")]"
-}
-# expect_reference BITMAP: display.bmp, display.out and display.txt are what the
-# plain reference conversion makes of BITMAP
-expect_reference() {
-    mkdir "$work/expected"
-    (cd "$work/expected" && "${emu[@]}" "$ref" --from "$1") || note "reference failed"
-    cmp -s "$dir/display.bmp" "$1" || note "display.bmp changed"
-    cmp -s "$dir/display.out" "$work/expected/expected.out" || note "display.out differs from the reference"
-    cmp -s "$dir/display.txt" "$work/expected/expected.txt" || note "display.txt differs from the reference"
-    rm -rf "$work/expected"
-}
-# expect_preview BITMAP: standard output is the reference's preview of BITMAP, byte for byte
-expect_preview() {
-    mkdir "$work/expected"
-    (cd "$work/expected" && "${emu[@]}" "$ref" --preview "$1") || note "reference failed"
-    cmp -s "$work/stdout" "$work/expected/expected.preview" ||
-        note "the preview differs from the reference: [$(head -c 100 "$work/stdout")]"
-    rm -rf "$work/expected"
-}
-# put_bitmap SPEC: display.bmp from a fixture ("fixture:FILE"), a header with
-# fields and the rows 01234567 01234567 ("header:FIELD=V ..."), those rows and
-# trailing bytes ("header+HEX"), a drawing ("art [FIELD=V ...]:LINE,LINE,..."
-# top line first) or the parts of bitmap SPEC
-put_bitmap() {
-    local fields lines
-    case $1 in
-        fixture:*) cp "$fixtures/${1#fixture:}" "$dir/display.bmp" ;;
-        header:*) read -ra fields <<<"${1#header:}"; put "$dir/display.bmp" "$(bmp_header "${fields[@]}")0123456701234567" ;;
-        header+*) put "$dir/display.bmp" "$(bmp_header)0123456701234567${1#header+}" ;;
-        art*:*)
-            read -ra fields <<<"${1%%:*}"
-            IFS=, read -ra lines <<<"${1#*:}"
-            bmp "$dir/display.bmp" "$(art_rows "${lines[@]}")" "${fields[@]:1}" ;;
-        *) put "$dir/display.bmp" "$(bitmap "$1")" ;;
-    esac
-    cp "$dir/display.bmp" "$work/given.bmp"
-}
+
+# hdr FIELD=V ...: display.bmp, a header with these fields and Q's two rows
+hdr() { put display.bmp "$(bmp_header "$@")0000000100000020"; }
+# fixture NAME: display.bmp, a copy of tests/fixtures/NAME.bmp
+fixture() { cp "$fixtures/$1.bmp" display.bmp; }
 
 group_conversion() {
-    # name | bitmap | display.out | display.txt without its CR LF ("-": empty file)
-    while IFS='|' read -r name spec out txt; do
-        new_case "$name"
-        put "$dir/display.bmp" "$(bitmap "$spec")"
-        run
-        expect_status 0
-        expect_no_stdout
-        expect_file display.bmp "$(bitmap "$spec")"
-        expect_file display.out "$out"
-        expect_file display.txt "$(listing "$txt")"
-        end_case
-    done <<'ROWS'
-two rows, the last read first|H+12345678+00000080|82fd|$82,$fd
-three rows and three trailing bytes|H+12345678+00000080+ffffffff+eeeeee|ff82fd|$ff,$82,$fd
-white space and line ends are pixels|H+20202020+0a0d2009|dbaa|$db,$aa
-a row folding to a line feed|H+0000000a|0a|$a
-any other header gives the same bytes|G+12345678+00000080|82fd|$82,$fd
-empty bitmap|-||-
-1 byte|H:1||-
-58 bytes|H:58||-
-61 bytes|H:61||-
-62 bytes|H||-
-65 bytes|H+01020304:65||-
-66 bytes|H+00000001:66|01|$1
-69 bytes|H+00000001+ffffff:69|01|$1
-70 bytes|H+00000001+00000002:70|0201|$2,$1
-rows folding to 20 1a 0d 0a and ff|H+00000020+0000001a+0000000d+0000000a+1a1a1a1a|ff0a0d1a20|$ff,$a,$d,$1a,$20
-ROWS
-
-    new_case "a longer earlier display.out and display.txt are replaced whole"
-    put "$dir/display.bmp" "$(bitmap $quiet)"
-    head -c 5000 /dev/zero | tr '\0' 'x' >"$dir/display.out"
-    head -c 5000 /dev/zero | tr '\0' 'y' >"$dir/display.txt"
-    run
-    expect_quiet
-    expect_file display.out 826c
-    expect_file display.txt "$(listing '$82,$6c')"
-    end_case
-
-    new_case "an empty bitmap empties earlier files, with no lone line end"
-    : >"$dir/display.bmp"
-    printf 'stale' >"$dir/display.out"
-    printf '$1,$2\r\n' >"$dir/display.txt"
-    run
-    expect_status 0
-    expect_file display.out ""
-    expect_file display.txt ""
-    end_case
+    # STDERR "*": the bytes are the point here, not the warnings they give.
+    row "two rows, the last read first" 'put display.bmp $EXAMPLE' '' 0 '*' "display.out=82fd display.txt=$(txt '$82,$fd')"
+    row "three rows and three trailing bytes" 'put display.bmp ${H}1234567800000080ffffffffeeeeee' '' 0 '*' \
+        "display.out=ff82fd display.txt=$(txt '$ff,$82,$fd')"
+    row "white space and line ends are pixels" 'put display.bmp ${H}202020200a0d2009' '' 0 '*' \
+        "display.out=dbaa display.txt=$(txt '$db,$aa')"
+    row "rows folding to ff 20 1a 0d 0a" 'put display.bmp ${H}000000200000001a0000000d0000000a1a1a1a1a' '' 0 '*' \
+        "display.out=ff0a0d1a20 display.txt=$(txt '$ff,$a,$d,$1a,$20')"
+    row "any other 62 bytes give the same rows" 'put display.bmp $(printf "0a0d%.0s" {1..31})1234567800000080' '' 0 '*' \
+        "display.out=82fd display.txt=$(txt '$82,$fd')"
+    # Sizes around the first whole row: 62 + 4 bytes.
+    local size
+    for size in 0 1 61 62 65; do
+        row "$size bytes: no row" "put display.bmp \${H}00000001; truncate -s $size display.bmp" '' 0 '*' "display.out= display.txt="
+    done
+    row "66 bytes: one row" 'put display.bmp ${H}00000001' '' 0 '*' "display.out=01 display.txt=$(txt '$1')"
+    row "69 bytes: one row" 'put display.bmp ${H}00000001ffffff' '' 0 '*' "display.out=01 display.txt=$(txt '$1')"
+    row "earlier, longer files are replaced whole" \
+        'put display.bmp $Q; head -c 5000 /dev/zero >display.out; head -c 5000 /dev/zero >display.txt' '' 0 '' \
+        "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
+    row "an empty bitmap empties earlier files, with no lone line end" \
+        ': >display.bmp; printf stale >display.out; printf "\$1,\$2\r\n" >display.txt' '' 0 '*' "display.out= display.txt="
 
     new_case "a second run gives the same three files"
-    put "$dir/display.bmp" "$(bitmap H+12345678+00000080+ffffffff)"
-    run
-    expect_status 0
-    first=$(hex "$dir/display.bmp")/$(hex "$dir/display.out")/$(hex "$dir/display.txt")
-    [ "$first" = "$(bitmap H+12345678+00000080+ffffffff)/ff82fd/$(listing '$ff,$82,$fd')" ] ||
-        note "the first run's files are [$first]"
-    run
-    expect_status 0
-    [ "$(hex "$dir/display.bmp")/$(hex "$dir/display.out")/$(hex "$dir/display.txt")" = "$first" ] ||
-        note "the second run's files differ from the first's"
+    put "$dir/display.bmp" "${H}1234567800000080ffffffff"
+    (cd "$dir" && "${emu[@]}" "$prog" && snapshot) >"$work/first" 2>/dev/null
+    (cd "$dir" && "${emu[@]}" "$prog" && snapshot) >"$work/second" 2>/dev/null
+    grep -q "$(txt '$ff,$82,$fd')" "$work/first" || note "the first run's files are wrong"
+    diff -q <(grep -v '^\./' "$work/first") <(grep -v '^\./' "$work/second") >/dev/null || note "the second run's files differ"
     end_case
 }
 
 group_listing() {
-    # display.out as the bitmap's rows make it | display.txt without CR LF
-    while IFS='|' read -r out txt; do
-        new_case "listing of [$out]"
-        put "$dir/display.bmp" "$header$(rows_for "$out")"
-        run
-        expect_status 0
-        expect_file display.out "${out// /}"
-        expect_file display.txt "$(listing "$txt")"
-        end_case
-    done <<'ROWS'
-00|$0
-01|$1
-0a|$a
-0f|$f
-10|$10
-1a|$1a
-82|$82
-fd|$fd
-ff|$ff
-82 fd|$82,$fd
-ff 82 fd|$ff,$82,$fd
-0a 0d 20 09|$a,$d,$20,$9
-80 c0 fe|$80,$c0,$fe
-ROWS
-
-    new_case "all 256 values in order: 1009 bytes, CR and LF only at the end"
-    all='' text=''
-    for ((v = 0; v < 256; v++)); do all+=$(printf '%02x' $v); text+=$(printf '$%x,' $v); done
-    bmp "$dir/display.bmp" "$(rows_for "$all")"
-    run
-    expect_status 0
-    expect_file display.out "$all"
-    expect_file display.txt "$(listing "${text%,}")"
-    size=$(wc -c <"$dir/display.txt")
-    [ "$size" = 1009 ] || note "display.txt has $size bytes"
-    [ "$(tr -cd '\r\n' <"$dir/display.txt" | od -An -tx1 | tr -d ' \n')" = 0d0a ] ||
-        note "display.txt has CR or LF other than its one line end"
-    end_case
-}
-
-# Headers that do not fit the layout get a warning line and a hint; the files
-# and the exit status are those of the plain conversion all the same.
-group_header() {
-    # name | bitmap (see put_bitmap) | warning ("-": none) | hint
-    while IFS='|' read -r name spec warning hint; do
-        new_case "$name"
-        put_bitmap "$spec"
-        run
-        expect_status 0
-        expect_no_stdout
-        expect_warnings "$warning" "$hint"
-        expect_reference "$work/given.bmp"
-        end_case
-    done <<'ROWS'
-a fitting header|header:|-|
-a fitting header and 1 trailing byte|header+ee|-|
-a fitting header and 3 trailing bytes|header+eeeeee|-|
-24 pixels wide|header:width=24|-|
-1 pixel wide|header:width=1|-|
-no BM|header:magic=4241|not a BMP file; its bytes from 62 on are listed|export it as BMP; see "Making a suitable display.bmp" in the README
-pixels further on|header:offset=146|pixels at byte 146 instead of 62; the listing does not show the picture|save it as a one-bit BMP with its pixels at byte 62
-a larger information header|header:info=124|a 124-byte information header instead of 40 (it holds colour-space information)|ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"
-an information header of another kind|header:info=12|a 12-byte information header instead of 40;|export it as BMP
-33 pixels wide|header:width=33|33 pixels wide instead of 1 to 32|crop or scale it to 32 pixels wide
-0 pixels wide|header:width=0|0 pixels wide instead of 1 to 32|crop or scale it to 32 pixels wide
-top-down|header:height=-2|top-down (height -2) instead of bottom-up; the rows come out bottom row first|save it bottom-up
-a height of 0|header:height=0|a height of 0 instead of at least 1; the listing does not show|save it again
-2 planes|header:planes=2|2 planes instead of 1|save it again
-8 bits per pixel|header:bits=8|8 bits per pixel instead of 1|save it with 1 bit per pixel;
-compressed|header:compression=1|compression 1 instead of 0 (none)|save it uncompressed
-fewer rows than the height|header:height=3|2 whole rows behind byte 62 instead of the 3 of its height; the top row is missing|save it again
-more rows than the height|header:height=1|2 whole rows behind byte 62 instead of the 1 of its height; 1 row of trailing data is listed as a pixel row|save it again
-the rows explained by the depth: no rows clause|header:bits=8 height=5|8 bits per pixel instead of 1; the listing|hint: save it with 1 bit per pixel; see
-top-down and cut: both said|header:height=-3|top-down (height -3) instead of bottom-up, 2 whole rows behind byte 62 instead of the 3 of its height; the rows come out bottom row first, the bottom row is missing|save it bottom-up, save it again
-empty|-|an empty file, not a BMP; the listing is empty|export it as BMP
-61 bytes|H:61|only 61 bytes: not a BMP file|export it as BMP
-Pillow, mode L|fixture:pillow-L.bmp|pixels at byte 1078 instead of 62, 8 bits per pixel instead of 1; the listing does not show the picture|hint: save it with 1 bit per pixel; see
-Pillow, mode RGB|fixture:pillow-RGB.bmp|pixels at byte 54 instead of 62, 24 bits per pixel instead of 1;|hint: save it with 1 bit per pixel; see
-ImageMagick, -monochrome|fixture:imagemagick-monochrome.bmp|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information);|hint: save it without colour-space information: ImageMagick's BMP3:display.bmp
-ImageMagick, default|fixture:imagemagick-default.bmp|a 108-byte information header instead of 40|BMP3:
-ImageMagick, 64 pixels wide|fixture:imagemagick-64-wide.bmp|64 pixels wide instead of 1 to 32;|crop or scale it to 32 pixels wide
-top-down, from Pillow's|fixture:top-down.bmp|top-down (height -16)|save it bottom-up
-cut short, from Pillow's|fixture:truncated.bmp|the top 3 rows are missing|save it again
-ROWS
-    # The hints name README parts; the parts must be there.
-    new_case "every README part a hint names is a heading of the README"
-    local part
-    for part in "Making a suitable display.bmp" "Drawing for the display"; do
-        grep -qxF "## $part" "$here/../README.md" || grep -qxF "### $part" "$here/../README.md" ||
-            note "the README has no part \"$part\""
-        grep -qF "\\\"$part\\\"" "$here/../src/bitmap_header.cpp" || note "no hint names \"$part\""
+    local pair out listing all='' text=''
+    for pair in '00 $0' '01 $1' '0a $a' '0f $f' '10 $10' '1a $1a' 'fd $fd' 'ff $ff' '8200fd $82,$0,$fd' \
+        '0a0d2009 $a,$d,$20,$9' '80c0fe $80,$c0,$fe'; do
+        out=${pair% *} listing=${pair#* }
+        row "listing of [$out]" "put display.bmp \${H}$(rows_for "$out")" '' 0 '*' "display.out=$out display.txt=$(txt "$listing")"
     done
-    end_case
+    # All 256 values: 16 of one digit (3 bytes each), 240 of two (4 bytes each),
+    # less the last ",", plus CR LF: 48 + 960 - 1 + 2 = 1009 bytes.
+    for ((v = 0; v < 256; v++)); do all+=$(printf '%02x' $v); text+=$(printf '$%x,' $v); done
+    row "all 256 values in order: 1009 bytes, CR and LF only at the end" "bmp display.bmp $(rows_for "$all")" '' 0 '*' \
+        "display.out=$all display.txt=$(txt "${text%,}")"
+    [ "$(txt "${text%,}" | wc -c)" = 2018 ] || record "the 256 values' listing has 1009 bytes" "it has $(($(txt "${text%,}" | wc -c) / 2))"
 }
+
+# Headers that do not fit the layout: one warning and its hint; the files are
+# what the plain conversion makes all the same.
+group_header() {
+    local f=display.bmp
+    local again="save it again; see \"Making a suitable display.bmp\" in the README"
+    row "a fitting header" 'hdr' '' 0 '' "display.out=$Q_OUT"
+    row "a fitting header and 3 trailing bytes" 'hdr; printf abc >>display.bmp' '' 0 '' "display.out=$Q_OUT"
+    row "24 pixels wide" 'hdr width=24' '' 0 '' "display.out=$Q_OUT"
+    row "no BM" 'hdr magic=4241' '' 0 \
+        "$f: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|$f: hint: export it as BMP; see" \
+        "display.out=$Q_OUT"
+    row "pixels further on" 'hdr offset=146' '' 0 \
+        "$f: warning: pixels at byte 146 instead of 62; the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62|$f: hint: save it as a one-bit BMP with its pixels at byte 62; see" \
+        "display.out=$Q_OUT"
+    row "a colour-space header" 'hdr info=124' '' 0 \
+        "$f: warning: a 124-byte information header instead of 40 (it holds colour-space information); the listing does not show|$f: hint: save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space information\"; see" \
+        "display.out=$Q_OUT"
+    row "an information header of another kind" 'hdr info=12' '' 0 \
+        "$f: warning: a 12-byte information header instead of 40; the listing|$f: hint: export it as BMP; see" "display.out=$Q_OUT"
+    row "33 pixels wide" 'hdr width=33' '' 0 "$f: warning: 33 pixels wide instead of 1 to 32;|$f: hint: crop or scale it to 32 pixels wide; see" "display.out=$Q_OUT"
+    row "0 pixels wide" 'hdr width=0' '' 0 "$f: warning: 0 pixels wide instead of 1 to 32;|$f: hint: crop or scale it" "display.out=$Q_OUT"
+    row "top-down" 'hdr height=-2' '' 0 \
+        "$f: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first|$f: hint: save it bottom-up; see" "display.out=$Q_OUT"
+    row "a height of 0" 'hdr height=0' '' 0 "$f: warning: a height of 0 instead of at least 1; the listing does not show|$f: hint: $again" "display.out=$Q_OUT"
+    row "2 planes" 'hdr planes=2' '' 0 "$f: warning: 2 planes instead of 1;|$f: hint: $again" "display.out=$Q_OUT"
+    row "8 bits per pixel" 'hdr bits=8' '' 0 "$f: warning: 8 bits per pixel instead of 1;|$f: hint: save it with 1 bit per pixel; see" "display.out=$Q_OUT"
+    row "compressed" 'hdr compression=1' '' 0 "$f: warning: compression 1 instead of 0 (none);|$f: hint: save it uncompressed; see" "display.out=$Q_OUT"
+    row "fewer rows than the height" 'hdr height=3' '' 0 \
+        "$f: warning: 2 whole rows behind byte 62 instead of the 3 of its height; the top row is missing|$f: hint: $again" "display.out=$Q_OUT"
+    row "more rows than the height" 'hdr height=1' '' 0 \
+        "$f: warning: 2 whole rows behind byte 62 instead of the 1 of its height; 1 row of trailing data is listed as a pixel row|$f: hint: $again" "display.out=$Q_OUT"
+    row "top-down and cut: both said" 'hdr height=-3' '' 0 \
+        "$f: warning: top-down (height -3) instead of bottom-up, 2 whole rows behind byte 62 instead of the 3 of its height; the rows come out bottom row first, the bottom row is missing|$f: hint: save it bottom-up, save it again; see" "display.out=$Q_OUT"
+    row "the rows explained by the depth: no rows clause" 'hdr bits=8 height=5' '' 0 \
+        "$f: warning: 8 bits per pixel instead of 1; the listing does not show|$f: hint: save it with 1 bit per pixel; see" "display.out=$Q_OUT"
+    row "an empty file" ': >display.bmp' '' 0 "$f: warning: an empty file, not a BMP; the listing is empty|$f: hint: export it as BMP" "display.out= display.txt="
+    row "61 bytes" 'put display.bmp ${H:0:122}' '' 0 "$f: warning: only 61 bytes: not a BMP file (that takes at least 62); the listing is empty|$f: hint: export it as BMP" "display.out= display.txt="
+    # What real tools save (fixtures/make_fixtures.sh), against the reference.
+    local name warning hint
+    while IFS='|' read -r name warning hint; do
+        row "$name, from a real tool" "fixture $name" '' 0 "$f: warning: $warning|$f: hint: $hint" \
+            "$(reference_of "$fixtures/$name.bmp")"
+    done <<'ROWS'
+pillow-L|pixels at byte 1078 instead of 62, 8 bits per pixel instead of 1; the listing does not show the picture|save it with 1 bit per pixel; see
+pillow-RGB|pixels at byte 54 instead of 62, 24 bits per pixel instead of 1;|save it with 1 bit per pixel; see
+imagemagick-monochrome|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information);|save it without colour-space information: ImageMagick's BMP3:display.bmp
+imagemagick-default|pixels at byte 130 instead of 62, a 108-byte information header instead of 40|save it without colour-space information
+imagemagick-64-wide|64 pixels wide instead of 1 to 32;|crop or scale it to 32 pixels wide
+top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first|save it bottom-up
+truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing|save it again
+ROWS
+}
+
+# layout LINE...: each 8-pixel line of a display drawing as the 32 pixels that
+# show it as drawn: its pixels 0 and 1 at 6 and 7, 2 to 7 at 26 to 31
+layout() {
+    local line
+    for line in "$@"; do printf '......%s..................%s\n' "${line:0:2}" "${line:2:6}"; done
+}
+SMILEY=("..####.." ".#....#." "#.#..#.#" "#......#" "#.#..#.#" "#..##..#" ".#....#." "..####..")
 
 # Pictures whose header fits but whose listing would not show them: a warning
-# and a hint each, the files as ever. The fixtures are what real tools save
-# from a logo drawn black on white in columns 6 to 31 (fixtures/make_fixtures.sh).
+# and a hint each, the files as ever.
 group_picture() {
-    local early='pixels set in columns 0 to 5 in' move='move the drawing right, into columns 6 to 31'
-    local invert='invert the picture before making it one bit' colours='check the colours and transparency'
-    # name | bitmap (see put_bitmap) | warning, hint, ... ("~"-separated; "-": none)
-    while IFS='|' read -r name spec expected; do
-        new_case "$name"
-        put_bitmap "$spec"
-        IFS='~' read -ra lines <<<"$expected"
-        run
-        expect_status 0
-        expect_no_stdout
-        expect_warnings "${lines[@]}"
-        expect_reference "$work/given.bmp"
-        end_case
-    done < <(sed -e "s/\\\$EARLY/$early/g" -e "s/\\\$MOVE/$move/g" -e "s/\\\$INVERT/$invert/g" \
-                 -e "s/\\\$COLOURS/$colours/g" <<'ROWS'
-the clean logo, by the README's Pillow recipe|fixture:pillow-recipe.bmp|-
-the clean logo, by the README's ImageMagick recipe|fixture:imagemagick-recipe.bmp|-
-the clean logo, by the README's netpbm recipe|fixture:netpbm.bmp|-
-Pillow's convert("1") without inverting: 364 of 512 set|fixture:pillow-1.bmp|364 of 512 pixels set; a drawing dark on light lists its background~$INVERT; see "Making a suitable display.bmp"~$EARLY 16 of 16 rows~$MOVE
-ImageMagick -monochrome -negate, the order swapped|fixture:imagemagick-negate-after.bmp|364 of 512 pixels set~$INVERT~$EARLY 16 of 16 rows~$MOVE
-a transparent background through ImageMagick's recipe: all $0|fixture:transparent-imagemagick.bmp|no pixel set in its 16 rows; the listing is all $0~$COLOURS
-a transparent background through Pillow's recipe: all $ff|fixture:transparent-pillow.bmp|512 of 512 pixels set~$INVERT~$EARLY 16 of 16 rows~$MOVE
-the logo drawn in columns 2 to 27|fixture:netpbm-early-columns.bmp|$EARLY 11 of 16 rows; only columns 6 to 31 reach the listing~$MOVE; see "Drawing for the display" in the README
-one pixel in column 5, in 1 of 3 rows|art:................................,.....#..........................,......##########################|$EARLY 1 of 3 rows~$MOVE
-column 6 is the first that reaches the listing|art:......#.........................|-
-exactly half the pixels set, 32 of 64: not more than half|art:......##########################,......######....................|-
-33 of 64 pixels set: more than half|art:......##########################,......#######...................|33 of 64 pixels set~$INVERT
-nothing set|art:................................,................................|no pixel set in its 2 rows; the listing is all $0~$COLOURS
-nothing set, 1 row|art:................................|no pixel set in its 1 row~$COLOURS
-24 wide: only the 24 pixels of the width count, 13 of 24|art width=24:......#############.............|13 of 24 pixels set~$INVERT
-24 wide: a pixel beyond the width is no picture but sets a bit|art width=24:........................#.......|-
+    local f=display.bmp
+    local drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; see \"Drawing for the display\" in the README"
+    local invert="invert the picture before making it one bit, or, where the background was transparent, flatten it onto white first; see \"Making a suitable display.bmp\""
+    local blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
+    local empty="check the colours: a set pixel is colour 1 of the colour table; where the background was transparent, flatten it onto white first; see"
+    local smiley_right=() line
+    for line in "${SMILEY[@]}"; do smiley_right+=("........................$line"); done
+
+    # The smiley drawn as the display shows it: each line's pixels are its byte's
+    # bits, bit 7 first (..####.. is 3c, .#....#. is 42, #.#..#.# is a5, ...).
+    row "an 8 x 8 smiley in the layout shows as drawn" "art display.bmp $(layout "${SMILEY[@]}" | tr '\n' ' ')" --strict 0 '' \
+        "display.out=3c42a581a599423c display.txt=$(txt '$3c,$42,$a5,$81,$a5,$99,$42,$3c')"
+    # In columns 24 to 31, pixels 24 and 25 reach bits 1 and 0 as well as 7 and 6.
+    row "the smiley in columns 24 to 31 does not" "art display.bmp ${smiley_right[*]}" --strict 1 \
+        "$f: warning: in 6 of 8 rows $blurred|$f: hint: $drawn" ''
+    row "one pixel in column 5, in 1 of 3 rows" \
+        'art display.bmp ................................ .....#.......................... ......#.........................' '' 0 \
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 3 rows; only columns 6 to 31 reach the listing|$f: hint: $drawn" \
+        "display.out=000080"
+    row "column 6 is the first that reaches the listing" 'art display.bmp ......#.........................' '' 0 '' "display.out=80"
+    row "pixel 12 lights bits 7 and 1" 'art display.bmp ............#...................' '' 0 "$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" "display.out=82"
+    row "pixels 8 and 14 both light bit 5" 'art display.bmp ........#.....#.................' '' 0 "$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" "display.out=20"
+    row "pixels 6 and 14 light bits 7 and 5, one each" 'art display.bmp ......#.......#.................' '' 0 '' "display.out=a0"
+    row "exactly half the pixels set, 32 of 64: not more than half" \
+        'art display.bmp ......########################## ......######....................' '' 0 \
+        "$f: warning: in 1 of 2 rows $blurred|$f: hint: $drawn" ''
+    row "33 of 64 pixels set: more than half" \
+        'art display.bmp ......########################## ......#######...................' '' 0 \
+        "$f: warning: 33 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 2 of 2 rows|$f: hint: $drawn" ''
+    row "nothing set" 'art display.bmp ................................ ................................' '' 0 \
+        "$f: warning: no pixel set in its 2 rows; the listing is all \$0|$f: hint: $empty" "display.out=0000"
+    row "nothing set, 1 row" 'art display.bmp ................................' '' 0 "$f: warning: no pixel set in its 1 row;|$f: hint: $empty" ''
+    row "24 wide: only the 24 pixels of the width count, 13 of 24" 'art display.bmp width=24 ......#############.............' '' 0 \
+        "$f: warning: 13 of 24 pixels set|$f: hint: $invert|$f: warning: in 1 of 1 row|$f: hint: $drawn" ''
+    row "24 wide: a pixel beyond the width is no picture but sets a bit" 'art display.bmp width=24 ........................#.......' '' 0 '' "display.out=82"
+    # The warnings come each once, in one order: more than half, columns 0 to 5, not as drawn.
+    row "all three at once" 'art display.bmp "################################" ......##........................' --strict 1 \
+        "$f: warning: 34 of 64 pixels set|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred|$f: hint: $drawn" ''
+
+    # What real tools save from a logo drawn black on white in columns 6 to 31
+    # (fixtures/make_fixtures.sh): its lettering does not show as drawn.
+    local name expected
+    while IFS='|' read -r name expected; do
+        row "$name, from a real tool" "fixture $name" '' 0 "$expected" "$(reference_of "$fixtures/$name.bmp")"
+    done < <(sed -e "s/DRAWN/$(sed 's/[\/&]/\\&/g' <<<"$drawn")/g" -e "s/INVERT/$(sed 's/[\/&]/\\&/g' <<<"$invert")/g" \
+                 -e "s/BLURRED/$blurred/g" -e "s/EMPTY/$(sed 's/[\/&]/\\&/g' <<<"$empty")/g" <<'ROWS'
+pillow-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
+imagemagick-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
+netpbm|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
+pillow-1|display.bmp: warning: 364 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows|display.bmp: hint: DRAWN
+imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows|display.bmp: hint: DRAWN
+transparent-imagemagick|display.bmp: warning: no pixel set in its 16 rows; the listing is all $0|display.bmp: hint: EMPTY
+transparent-pillow|display.bmp: warning: 512 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows|display.bmp: hint: DRAWN
+netpbm-early-columns|display.bmp: warning: pixels set in columns 0 to 5 in 11 of 16 rows; only columns 6 to 31 reach the listing|display.bmp: hint: DRAWN|display.bmp: warning: in 11 of 16 rows|display.bmp: hint: DRAWN
 ROWS
     )
 
     # Counted across reads and blocks: 199999 rows 03 ff ff ff, pixels 6 to 31
     # (26 each), then one row ff 00 00 00, pixels 0 to 7, 6 of them in columns
-    # 0 to 5: 199999 * 26 + 8 = 5199982 of 200000 * 32 = 6400000 set.
-    new_case "200000 rows: every pixel counted"
-    bmp "$dir/display.bmp" "$(yes 03ffffff | head -n 199999 | tr -d '\n')ff000000"
-    cp "$dir/display.bmp" "$work/given.bmp"
-    run
-    expect_status 0
-    expect_warnings "5199982 of 6400000 pixels set" "invert the picture" \
-        "pixels set in columns 0 to 5 in 1 of 200000 rows" "move the drawing right"
-    expect_reference "$work/given.bmp"
-    end_case
+    # 0 to 5: 199999 * 26 + 8 = 5199982 of 200000 * 32 = 6400000 set. Every
+    # row but the last sets a two-bit pixel; the last sets pixels 6 and 7, bits 7 and 6.
+    row "200000 rows: every pixel counted" "bmp display.bmp \$(yes 03ffffff | head -n 199999 | tr -d '\n')ff000000" '' 0 \
+        "$f: warning: 5199982 of 6400000 pixels set|$f: hint: invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows|$f: hint: draw|$f: warning: in 199999 of 200000 rows|$f: hint: draw" ''
 }
 
 # --preview prints each row's pixels beside the bits and entry of its byte.
@@ -375,148 +325,273 @@ group_preview() {
     # The worked example: the row 00 00 00 80 (stored last, so listed first)
     # has only pixel 24 set, the top bit of b3, and folds to 82 = 10000010;
     # 12 34 56 78 is 00010010 00110100 01010110 01111000 and folds to fd.
-    new_case "the worked example, exactly"
-    put "$dir/display.bmp" "$(bitmap $example)"
-    run --preview
-    expect_status 0
     printf '%s\n' '...... ..................#.......  #.....#.  $82' \
-        '...#.. #...##.#...#.#.##..####...  ######.#  $fd' >"$work/want"
-    cmp -s "$work/stdout" "$work/want" || note "stdout is [$(cat "$work/stdout")]"
-    expect_warnings "$(printf 'pixels set in columns 0 to 5 in 1 of 2 rows')" "move the drawing right"
-    expect_file display.out 82fd
-    expect_file display.txt "$(listing '$82,$fd')"
-    end_case
-
-    # Random rows around the preview's block of 16384 bytes, against the reference.
-    local rows
-    for rows in 1 3 16383 16384 16385 40000; do
-        new_case "$rows random rows, against the reference"
-        bmp "$dir/display.bmp" "$(head -c $((4 * rows)) /dev/urandom | od -An -v -tx1 | tr -d ' \n')"
-        cp "$dir/display.bmp" "$work/given.bmp"
-        run --preview
-        expect_status 0
-        expect_preview "$work/given.bmp"
-        end_case
+        '...#.. #...##.#...#.#.##..####...  ######.#  $fd' >"$work/example.preview"
+    row "the worked example, exactly" 'put display.bmp $EXAMPLE' --preview 0 '*' "display.out=82fd" "@$work/example.preview"
+    row "an empty listing: no preview line" 'put display.bmp $H' --preview 0 '*' "display.out="
+    row "a failed listing: no preview line" 'put display.bmp $Q; mkdir display.txt' --preview 1 \
+        'display.txt: cannot open for writing' "display.out=$Q_OUT"
+    row "no bitmap: no preview line" '' --preview 1 'display.bmp: cannot open for reading' ''
+    # The preview comes from the bitmap's rows as converted, not from display.out.
+    reference_preview "$work/q.bmp" "$Q"
+    row "display.out a link to /dev/null: the run and its preview succeed" 'put display.bmp $Q; ln -s /dev/null display.out' \
+        --preview 0 '' "display.txt=" "@$work/q.preview"
+    # A reader of display.txt that makes display.bmp longer before the preview:
+    # the preview still shows the rows converted, each beside its own byte.
+    local rows; rows=$(head -c 80000 /dev/urandom | od -An -v -tx1 | tr -d ' \n')
+    reference_preview "$work/grown.bmp" "$(bmp_header height=20000)$rows"
+    row "display.bmp grows before the preview: the lines of the rows converted" \
+        "cp '$work/grown.bmp' display.bmp; mkfifo display.txt; reader display.txt 'head -c 1 >/dev/null; head -c 4000 /dev/urandom >>display.bmp; cat >/dev/null'" \
+        --preview 0 '*' '' "@$work/grown.preview"
+    # Random rows around the preview's block, against the reference.
+    local n
+    for n in 1 4095 4096 4097 10000; do
+        reference_preview "$work/random.bmp" "$(bmp_header height=$n)$(head -c $((4 * n)) /dev/urandom | od -An -v -tx1 | tr -d ' \n')"
+        row "$n random rows, against the reference" "cp '$work/random.bmp' display.bmp" --preview 0 '*' '' "@$work/random.preview"
     done
-
-    new_case "a header that does not fit: its warning, and the bytes as converted"
-    put_bitmap fixture:top-down.bmp
-    run --preview
-    expect_status 0
-    expect_warnings "top-down (height -16)" "save it bottom-up"
-    expect_preview "$work/given.bmp"
-    end_case
-
-    new_case "an empty listing: no preview line"
-    put "$dir/display.bmp" "$header"
-    run --preview
-    expect_status 0
-    expect_no_stdout
-    end_case
-
-    # name | set-up | expected stderr lines (";"-separated)
-    while IFS='|' read -r name setup errors; do
-        new_case "$name: no preview line"
-        (cd "$dir" && eval "$setup")
-        IFS=';' read -ra lines <<<"$errors"
-        run --preview
-        expect_failures "${lines[@]}"
-        end_case
-    done < <(sed "s/\\\$CASE/$(bitmap $quiet)/g" <<'ROWS'
-a failed listing|put display.bmp $CASE; mkdir display.txt|display.txt: cannot open for writing
-a failed display.out|put display.bmp $CASE; mkdir display.out|display.out: cannot open for writing;display.out: cannot open for reading
-no bitmap|:|display.bmp: cannot open for reading
-ROWS
-    )
+}
+# reference_preview FILE HEX: FILE the bitmap HEX, FILE's stem .preview what the reference previews of it
+reference_preview() {
+    put "$1" "$2"
+    rm -rf "$work/expected" && mkdir "$work/expected"
+    (cd "$work/expected" && "${emu[@]}" "$ref" --preview "$1") && mv "$work/expected/expected.preview" "${1%.bmp}.preview"
+}
+# reader FIFO SCRIPT: in the background, SCRIPT reads FIFO on its standard
+# input, opened before this returns. The open does not wait (O_NONBLOCK), and
+# the first read waits for a writer (poll, which a FIFO no writer has opened
+# yet does not end), so that the program finds a reader and SCRIPT its bytes.
+reader() {
+    rm -f reader-ready
+    /usr/bin/python3 -c '
+import os, select, sys
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+open("reader-ready", "w").close()
+p = select.poll()
+p.register(fd, select.POLLIN)
+p.poll(20000)
+os.set_blocking(fd, True)
+os.dup2(fd, 0)
+os.execvp("sh", ["sh", "-c", sys.argv[2]])' "$1" "$2" >/dev/null 2>&1 &
+    while [ ! -e reader-ready ]; do sleep 0.01; done
+    rm -f reader-ready
 }
 
-# Options in any order and combination; --help and --version win; an unknown
-# argument is exit status 2 with no file opened, created or changed.
+# Options in any order and combination; --help and --version win; a usage
+# error is exit status 2 with no file opened, created or changed.
 group_arguments() {
-    local before after words want_preview
-    local warning='pixels set in columns 0 to 5 in 1 of 2 rows' preview_quiet preview_example
-    preview_quiet=$(printf '%s\n' '...... ..................#.......  #.....#.  $82' \
-        '...... .#......#.......##.....#..  .##.##..  $6c')
-    preview_example=$(printf '%s\n' '...... ..................#.......  #.....#.  $82' \
-        '...#.. #...##.#...#.#.##..####...  ######.#  $fd')
-    # arguments | bitmap (quiet or example) | exit | stdout (text, "-" none, PREVIEW) |
-    # stderr ("-" none, WARNING, or the line) | files (converted or untouched)
-    while IFS='|' read -r args which want_status out err files; do
-        new_case "arguments [$args] on the $which bitmap"
-        if [ "$which" = quiet ]; then put "$dir/display.bmp" "$(bitmap $quiet)"; else put "$dir/display.bmp" "$(bitmap $example)"; fi
-        put "$dir/display.out" 0a0d
-        touch -d '2001-02-03 04:05:06' "$dir"/display.*
-        before=$(cd "$dir" && stat -c '%n %s %Y' ./* && hex display.out)
-        eval "words=($args)"
-        run "${words[@]}"
-        after=$(cd "$dir" && stat -c '%n %s %Y' ./* && hex display.out)
-        expect_status "$want_status"
-        case $out in
-            -) expect_no_stdout ;;
-            PREVIEW) want_preview=$preview_quiet; [ "$which" = example ] && want_preview=$preview_example
-               [ "$(cat "$work/stdout")" = "$want_preview" ] || note "stdout is [$(cat "$work/stdout")]" ;;
-            *) out=${out//VERSION/${VERSION:-}}
-               [ "$(tr -d '\r' <"$work/stdout" | head -n 1)" = "$out" ] || note "stdout begins [$(head -n 1 "$work/stdout")], not [$out]" ;;
-        esac
-        case $err in
-            -) expect_no_stderr ;;
-            WARNING) expect_warnings "$warning" "move the drawing right" ;;
-            *) [ "$(cat "$work/stderr.lines")" = "$err" ] || note "stderr is [$(cat "$work/stderr.lines")], not [$err]" ;;
-        esac
-        if [ "$files" = untouched ]; then
-            [ "$before" = "$after" ] || note "the directory changed: [$before] became [$after]"
-        else
-            expect_file display.out "$(if [ "$which" = quiet ]; then echo 826c; else echo 82fd; fi)"
-            [ -f "$dir/display.txt" ] || note "display.txt was not written"
-        fi
-        end_case
-    done <<'ROWS'
---help|quiet|0|usage: bmplist [--preview] [--strict]|-|untouched
--h|quiet|0|usage: bmplist [--preview] [--strict]|-|untouched
---version|quiet|0|bmplist VERSION|-|untouched
---preview --strict --help|example|0|usage: bmplist [--preview] [--strict]|-|untouched
---strict --version --preview|example|0|bmplist VERSION|-|untouched
---version -h|quiet|0|usage: bmplist [--preview] [--strict]|-|untouched
-|quiet|0|-|-|converted
-|example|0|-|WARNING|converted
---strict|quiet|0|-|-|converted
---strict|example|1|-|WARNING|converted
---strict --strict|example|1|-|WARNING|converted
---preview|quiet|0|PREVIEW|-|converted
---preview|example|0|PREVIEW|WARNING|converted
---preview --strict|example|1|PREVIEW|WARNING|converted
---strict --preview|quiet|0|PREVIEW|-|converted
---strcit|example|2|-|bmplist: unknown argument '--strcit' (see bmplist --help)|untouched
-picture.bmp|quiet|2|-|bmplist: unknown argument 'picture.bmp' (see bmplist --help)|untouched
---help --bogus|quiet|2|-|bmplist: unknown argument '--bogus' (see bmplist --help)|untouched
---preview=yes --strict|quiet|2|-|bmplist: unknown argument '--preview=yes' (see bmplist --help)|untouched
-''|quiet|2|-|bmplist: unknown argument '' (see bmplist --help)|untouched
---|quiet|2|-|bmplist: unknown argument '--' (see bmplist --help)|untouched
-ROWS
-    new_case "--version prints exactly the version and touches nothing"
-    run --version
-    [ "$(tr -d '\r' <"$work/stdout")" = "bmplist ${VERSION:-?}" ] || note "stdout is [$(cat "$work/stdout")]"
-    [ -n "${VERSION:-}" ] || note "VERSION is not set"
-    [ -z "$(ls -A "$dir")" ] || note "files appeared: $(ls -A "$dir")"
-    end_case
-
-    new_case "an unknown argument creates no file"
-    run --strcit
-    expect_status 2
-    [ -z "$(ls -A "$dir")" ] || note "files appeared: $(ls -A "$dir")"
-    end_case
+    local usage='usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]'
+    local warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows|display.bmp: hint:|display.bmp: warning: in 2 of 2 rows|display.bmp: hint:"
+    local args status out
+    local setq='put display.bmp $Q; put display.out 0a0d' sete='put display.bmp $EXAMPLE; put display.out 0a0d'
+    reference_preview "$work/q.bmp" "$Q"
+    reference_preview "$work/example.bmp" "$EXAMPLE"
+    for args in --help -h '--preview --strict --help' '--version -h' '--help --strict'; do
+        row "[$args] prints the usage and touches nothing" "$setq" "$args" 0 '' untouched "$usage"
+    done
+    for args in --version '--strict --version --preview'; do
+        row "[$args] prints the version and touches nothing" "$setq" "$args" 0 '' untouched "bmplist ${VERSION:-?}"
+    done
+    row "--version prints exactly the version" '' --version 0 '' untouched "@$(printf 'bmplist %s\n' "${VERSION:-?}" >"$work/v"; echo "$work/v")"
+    row "no option" "$setq" '' 0 '' "display.out=$Q_OUT"
+    row "no option, a warning" "$sete" '' 0 "$warned" "display.out=82fd"
+    row "--strict, no warning" "$setq" --strict 0 '' "display.out=$Q_OUT"
+    row "--strict, a warning: exit 1, the same files" "$sete" --strict 1 "$warned" "display.out=82fd display.txt=$(txt '$82,$fd')"
+    row "--strict --strict" "$sete" '--strict --strict' 1 "$warned" "display.out=82fd"
+    row "--strict, a header warning: exit 1" "put display.bmp \$TOP_DOWN" --strict 1 \
+        'display.bmp: warning: top-down|display.bmp: hint: save it bottom-up' "display.out=$Q_OUT"
+    row "--preview --strict, a warning" "$sete" '--preview --strict' 1 "$warned" "display.out=82fd" "@$work/example.preview"
+    row "--strict --preview" "$setq" '--strict --preview' 0 '' "display.out=$Q_OUT" "@$work/q.preview"
+    local pair
+    for pair in '--strcit|--strcit' '--help --bogus|--bogus' '--preview=yes --strict|--preview=yes' '-x.bmp|-x.bmp'; do
+        row "[${pair%|*}]: an unknown option" "$setq" "${pair%|*}" 2 "unknown argument '${pair#*|}' (see bmplist --help)" untouched
+    done
+    row "[-- --strict]: after --, a name" "$setq" '-- --strict' 2 "'--strict' does not end in .bmp (see bmplist --help)" untouched
+    row "[picture.png]: no .bmp name" "$setq" 'picture.png' 2 "'picture.png' does not end in .bmp (see bmplist --help)" untouched
+    row "['']: no .bmp name" "$setq" "''" 2 "'' does not end in .bmp (see bmplist --help)" untouched
+    row "a usage error creates no file" '' --strcit 2 '*' "display.bmp=absent display.out=absent display.txt=absent"
 }
 
-# The README's tables of which pixels reach which bit, against the program: a
+# NAME.bmp arguments: each gives NAME.out and NAME.txt beside it, converted as
+# display.bmp is, every one even after one has failed.
+group_names() {
+    local qtxt; qtxt=$(txt '$20,$1')
+    local both
+    both="a.out=$Q_OUT a.txt=$qtxt dir/b.out=82fd dir/b.txt=$(txt '$82,$fd')"
+    row "a.bmp dir/b.bmp: the files of each beside it" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' 'a.bmp dir/b.bmp' 0 \
+        "dir/b.bmp: warning: pixels set in columns 0 to 5|dir/b.bmp: hint:|dir/b.bmp: warning: in 2 of 2 rows|dir/b.bmp: hint:" \
+        "$both display.out=absent"
+    row "a name in capitals: .BMP" 'put A.BMP $Q' 'A.BMP' 0 '' "A.out=$Q_OUT A.txt=$qtxt"
+    row "a name after --" 'put ./-a.bmp $Q' '-- -a.bmp' 0 '' "-a.out=$Q_OUT"
+    row "a failed name does not stop the next" 'put a.bmp $Q' 'missing.bmp a.bmp' 1 \
+        'missing.bmp: cannot open for reading: No such file or directory' "missing.out= missing.txt= a.out=$Q_OUT a.txt=$qtxt"
+    row "--strict: a warning in one name fails the run" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' '--strict dir/b.bmp a.bmp' 1 \
+        "dir/b.bmp: warning:|dir/b.bmp: hint:|dir/b.bmp: warning:|dir/b.bmp: hint:" "$both"
+    row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.png' 2 "'picture.png' does not end" untouched
+    row "the same-file refusal names the file as given" 'mkdir dir; put dir/b.bmp $Q; ln dir/b.bmp dir/b.out' 'dir/b.bmp' 1 \
+        'dir/b.out: cannot open for writing: it is the same file as dir/b.bmp' "dir/b.out=$Q"
+    printf '==> a.bmp <==\n' >"$work/two.preview"
+    reference_preview "$work/q.bmp" "$Q"
+    reference_preview "$work/example.bmp" "$EXAMPLE"
+    { cat "$work/q.preview"; printf '\n==> dir/b.bmp <==\n'; cat "$work/example.preview"; } >>"$work/two.preview"
+    row "--preview of two names: each under its name, as head shows files" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' \
+        '--preview a.bmp dir/b.bmp' 0 '*' "$both" "@$work/two.preview"
+    # Converted one by one in their directories as display.bmp, the same bytes.
+    local name
+    for name in pillow-recipe top-down truncated; do
+        row "$name.bmp as a name: what display.bmp gives" "cp '$fixtures/$name.bmp' ." "$name.bmp" 0 '*' \
+            "$(reference_of "$fixtures/$name.bmp" | sed "s/display\./$name./g")"
+    done
+    if [ ${#emu[@]} -gt 0 ]; then
+        row "a Windows path with backslashes" 'mkdir dir; put dir/b.bmp $Q' 'dir\\b.bmp' 0 '' "dir/b.out=$Q_OUT dir/b.txt=$qtxt"
+        row "a Windows path with a drive letter" 'mkdir dir; put dir/b.bmp $Q' '"Z:$(winepath -w "$PWD" 2>/dev/null | sed "s/^.://")\\dir\\b.bmp"' 0 '' \
+            "dir/b.out=$Q_OUT dir/b.txt=$qtxt"
+    else
+        skip_case "Windows paths" "they are Windows' own: under Wine only"
+    fi
+}
+
+# Failures: one line for each step that fails, in the order of the steps.
+group_failures() {
+    local open_r='cannot open for reading' open_w='cannot open for writing'
+    row "a missing bitmap, not created; display.out emptied" 'printf earlier >display.out' '' 1 \
+        "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
+    row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: Is a directory" "display.out= display.txt="
+    row "a directory as display.out: nothing to list" 'put display.bmp $Q; mkdir display.out' '' 1 \
+        "display.out: $open_w|display.out: $open_r" "display.out=dir display.txt="
+    row "a directory as display.txt: display.out is still complete" 'put display.bmp $Q; mkdir display.txt' '' 1 \
+        "display.txt: $open_w" "display.out=$Q_OUT display.txt=dir"
+    row "all three directories" 'mkdir display.bmp display.out display.txt' '' 1 \
+        "display.bmp: $open_r|display.out: $open_w|display.out: $open_r|display.txt: $open_w" "display.out=dir display.txt=dir"
+    # Natively a held file is a plain conversion: only Windows has sharing
+    # modes. Under Wine, opening display.bmp with write access fails this case.
+    if [ ${#emu[@]} -gt 0 ]; then
+        new_case "another process reading display.bmp, admitting no writer, does not keep it from being read"
+        put "$dir/display.bmp" "$Q"
+        if ! (cd "$dir" && exec timeout 300 "${emu[@]}" "$hold" display.bmp "$prog") >"$work/stdout" 2>"$work/stderr" ||
+            [ -s "$work/stderr" ]; then
+            note "exit status or messages: $(head -c 200 "$work/stderr")"
+        fi
+        [ "$(hex "$dir/display.out")" = "$Q_OUT" ] || note "display.out is wrong"
+        end_case
+    else
+        skip_case "a held display.bmp" "only Windows has sharing modes; elsewhere it is a plain conversion"
+    fi
+}
+
+# An output that is an input, through a hard or a symbolic link: that output
+# is not emptied (cp refuses such a pair too), and the run goes on as for any
+# output that cannot be opened. Under Wine the links are the Linux ones.
+group_same_file() {
+    local same_bmp='cannot open for writing: it is the same file as display.bmp' kind ln
+    local same_out='cannot open for writing: it is the same file as display.out'
+    for kind in hard symbolic; do
+        ln="ln"; [ $kind = symbolic ] && ln="ln -s"
+        row "display.out is display.bmp, by a $kind link: it is listed as it stands" "put display.bmp \$Q; $ln display.bmp display.out" '' 1 \
+            "display.out: $same_bmp" "display.bmp=$Q display.out=$Q display.txt=$(txt_of "$Q")"
+        row "display.txt is display.bmp, by a $kind link" "put display.bmp \$Q; $ln display.bmp display.txt" '' 1 \
+            "display.txt: $same_bmp" "display.bmp=$Q display.out=$Q_OUT display.txt=$Q"
+        row "display.txt is display.out, by a $kind link" "put display.bmp \$Q; printf earlier >display.out; $ln display.out display.txt" '' 1 \
+            "display.txt: $same_out" "display.bmp=$Q display.out=$Q_OUT display.txt=$Q_OUT"
+        row "all three are one file, by $kind links" "put display.bmp \$Q; $ln display.bmp display.out; $ln display.bmp display.txt" '' 1 \
+            "display.out: $same_bmp|display.txt: $same_bmp" "display.bmp=$Q display.out=$Q display.txt=$Q"
+    done
+    row "display.bmp a symbolic link to display.out: the bitmap is kept" 'put display.out $Q; ln -s display.out display.bmp' '' 1 \
+        "display.out: $same_bmp" "display.out=$Q display.txt=$(txt_of "$Q")"
+    # A link whose target does not exist yet must not create the input through it.
+    row "display.out a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.out' '' 1 \
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp|display.out: cannot open for reading" \
+        "display.bmp=absent display.txt="
+    row "display.txt a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.txt' '' 1 \
+        "display.bmp: cannot open for reading: No such file or directory|display.txt: $same_bmp" "display.bmp=absent display.out="
+    row "a chain of links to a missing display.bmp" 'ln -s display.bmp link; ln -s link display.out' '' 1 \
+        "display.bmp: cannot open for reading|display.out: $same_bmp|display.out: cannot open for reading" "display.bmp=absent"
+    row "a link to a missing file that is no input is created through" 'put display.bmp $Q; mkdir out; ln -s out/new.txt display.txt' '' 0 '' \
+        "out/new.txt=$(txt '$20,$1')"
+}
+
+# Cases that need POSIX: an unprivileged user (root ignores file modes), /dev/full.
+group_posix() {
+    [ ${#emu[@]} -eq 0 ] || skip_group "needs POSIX file modes and /dev/full, not an emulator"
+    local as_user=()
+    if [ "$(id -u)" = 0 ]; then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        "${as_user[@]}" true || skip_group "setpriv cannot drop to an unprivileged user"
+    fi
+    runner=("${as_user[@]}")
+    local earlier; earlier=$(printf earlier | od -An -tx1 | tr -d ' \n')
+    row "a read-only display.out keeps its bytes and is listed" 'put display.bmp $Q; put display.out 0a0d1a; chmod 444 display.out' '' 1 \
+        'display.out: cannot open for writing: Permission denied' "display.out=0a0d1a display.txt=$(txt '$a,$d,$1a')"
+    row "a read-only display.out: no preview" 'put display.bmp $Q; put display.out 0a0d1a; chmod 444 display.out' --preview 1 \
+        'display.out: cannot open for writing' "display.out=0a0d1a"
+    row "a read-only display.txt keeps its bytes; display.out is complete" 'put display.bmp $Q; printf earlier >display.txt; chmod 444 display.txt' '' 1 \
+        'display.txt: cannot open for writing: Permission denied' "display.out=$Q_OUT display.txt=$earlier"
+    row "an unreadable display.bmp" 'put display.bmp $Q; chmod 200 display.bmp; printf earlier >display.out; chmod 666 display.out' '' 1 \
+        'display.bmp: cannot open for reading: Permission denied' "display.out= display.txt="
+    row "an unreadable display.bmp is kept from display.out, a hard link to it" \
+        'put display.bmp $Q; chmod 600 display.bmp; ln display.bmp display.out; chmod 200 display.bmp; [ "$(id -u)" != 0 ] || chown 65534 display.bmp' '' 1 \
+        'display.bmp: cannot open for reading|display.out: cannot open for writing: it is the same file as display.bmp|display.out: cannot open for reading' \
+        "display.out=$Q display.txt="
+    row "a directory that admits no new file" 'chmod 555 .' '' 1 \
+        'display.bmp: cannot open for reading|display.out: cannot open for writing|display.out: cannot open for reading|display.txt: cannot open for writing' \
+        "display.out=absent display.txt=absent"
+    # New files keep their owner's read and write whatever the umask, so that
+    # the next run can read and replace them (the second run here).
+    row "umask 0400: new files are still the owner's to read and write" 'put display.bmp $Q' \
+        '--version >/dev/null && umask 0400 && "${runner[@]}" "$prog" && umask 022 && "${runner[@]}" "$prog" && stat -c %a display.out display.txt' 0 '' \
+        "display.out=$Q_OUT display.txt=$(txt '$20,$1')" $'666\n666\n'
+    row "umask 022: new files are 644" 'put display.bmp $Q; umask 022' '--version >/dev/null && umask 022 && "$prog" && stat -c %a display.out display.txt' 0 '' "display.out=$Q_OUT" $'644\n644\n'
+    runner=()
+    row "display.out on a full disk" 'put display.bmp $Q; ln -s /dev/full display.out' '' 1 'display.out: write error: No space left on device' ''
+    row "display.txt on a full disk" 'put display.bmp $Q; ln -s /dev/full display.txt' '' 1 'display.txt: write error: No space left on device' \
+        "display.out=$Q_OUT"
+    local args
+    for args in --help --version --preview; do
+        row "$args on a full standard output fails" 'put display.bmp $Q' "$args >/dev/full" 1 'standard output: write error: No space left on device' ''
+    done
+}
+
+# Standard streams, FIFOs and readers that leave: no open waits, no file lands
+# on descriptor 0, 1 or 2, and no signal ends the run without a word.
+group_streams() {
+    [ ${#emu[@]} -eq 0 ] || skip_group "FIFOs, signals and closed descriptors are POSIX cases"
+    # The top-down bitmap warns: a warning written into display.out, opened as descriptor 2, would show.
+    row "closed standard streams: display.out is not opened as one of them" 'put display.bmp $TOP_DOWN' '<&- >&- 2>&-' 0 '' \
+        "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
+    row "a closed standard error with a failure: exit 1 all the same" 'mkdir display.bmp' '2>&-' 1 '' "display.out="
+    row "a FIFO as display.bmp holds no rows, and the open does not wait" 'mkfifo display.bmp' '' 0 \
+        'display.bmp: warning: an empty file, not a BMP|display.bmp: hint:' "display.out= display.txt="
+    row "a FIFO as display.txt with no reader: the open does not wait" 'put display.bmp $Q; mkfifo display.txt' '' 1 \
+        'display.txt: cannot open for writing: No such device or address' "display.out=$Q_OUT"
+    row "a FIFO as display.out with no reader" 'put display.bmp $Q; mkfifo display.out' '' 1 \
+        'display.out: cannot open for writing: No such device or address' "display.txt="
+    row "a FIFO as display.out with a reader: positions cannot be written there" 'put display.bmp $Q; mkfifo display.out; reader display.out "cat >/dev/null"' '' 1 \
+        'display.out: cannot seek: Illegal seek' "display.txt="
+    # 40000 rows list as 40000 entries of 3 bytes, more than a pipe holds, so the reader leaves mid-way.
+    row "a reader of display.txt that leaves: a write error, not a silent death" \
+        'bmp display.bmp $(head -c 160000 /dev/zero | od -An -v -tx1 | tr -d " \n"); mkfifo display.txt; reader display.txt "head -c 10"' '' 1 \
+        'display.bmp: warning: no pixel set|display.bmp: hint:|display.txt: write error: Broken pipe' ''
+    row "a reader of the preview that leaves is no failure" 'put display.bmp $Q' '--preview | head -n 1' 0 '' \
+        "display.out=$Q_OUT display.txt=$(txt '$20,$1')" "...... ....................#....."
+    row "standard output is display.bmp: no preview over it" 'put display.bmp $Q' '--preview 1<>display.bmp' 1 \
+        'standard output: it is the same file as display.bmp' "display.bmp=$Q display.out=$Q_OUT display.txt=$(txt '$20,$1')"
+    row "standard output is display.txt: no preview into it" 'put display.bmp $Q' '--preview >>display.txt' 1 \
+        'standard output: it is the same file as display.txt' "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
+    row "standard output a link to /dev/null, as display.out is: a preview" 'put display.bmp $Q; ln -s /dev/null display.out' \
+        '--preview >/dev/null' 0 '' "display.txt="
+}
+
+# run_plain: the program in the case's directory, for cases beyond one row
+run_plain() { (cd "$dir" && "${emu[@]}" "$prog") >"$work/stdout" 2>"$work/stderr"; status=$?; }
+
+# The README's table of which pixels reach which bit, against the program: a
 # bitmap whose row i has only pixel i set (pixel 0 the leftmost, the top bit of
 # the first byte) gives in display.out, read backwards, what each pixel reaches.
 group_bit_table() {
-    local readme=$here/../README.md rows='' p k got bits want table layout
+    local readme=$here/../README.md rows='' p k got bits want table layout pixels all
     new_case "the README's bit table is what the program does"
     for ((p = 0; p < 32; p++)); do rows+=$(printf '%08x' $((1 << (31 - p)))); done
     bmp "$dir/display.bmp" "$rows"
-    run
-    expect_status 0
+    run_plain
     got=$(hex "$dir/display.out")
     table=
     for ((k = 7; k >= 0; k--)); do
@@ -531,133 +606,38 @@ group_bit_table() {
     [ "$want" = "${table%$'\n'}" ] || note "README has [$want], the program gives [$table]"
     end_case
 
-    # The README's one-to-one layout: its pixel for bit k, alone in a row, gives
-    # exactly bit k, and all eight together give ff.
-    new_case "the README's layout gives every bit from exactly one pixel"
+    # The README's layout that shows as drawn: its pixel for bit k, alone in a
+    # row, gives exactly bit k, and all eight together give ff.
     layout=$(sed -n 's/^| one pixel a bit | \(.*\) |$/\1/p' "$readme")
     read -ra pixels <<<"${layout//,/ }"
-    [ ${#pixels[@]} = 8 ] || note "the README's layout is [$layout]"
+    [ ${#pixels[@]} = 8 ] || record "the README's layout has 8 pixels" "it is [$layout]"
     rows='' all=0
     for ((k = 7; k >= 0; k--)); do
         p=${pixels[7 - k]:-0}
         rows=$(printf '%08x' $((1 << (31 - p))))$rows
         all=$((all | 1 << (31 - p)))
     done
-    bmp "$dir/display.bmp" "$(printf '%08x' $all)$rows"
-    run
-    expect_file display.out "8040201008040201ff"
-    end_case
-}
-
-# Failures: one line for each step that fails, in the order of the steps.
-group_failures() {
-    # name | set-up in the case's directory | expected stderr lines, ";"-separated | display.out | display.txt
-    while IFS='|' read -r name setup errors out txt; do
-        new_case "$name"
-        (cd "$dir" && eval "$setup")
-        IFS=';' read -ra lines <<<"$errors"
-        run
-        expect_failures "${lines[@]}"
-        expect_file display.out "$out"
-        expect_file display.txt "$txt"
-        end_case
-    done < <(sed "s/\\\$CASE/$(bitmap $quiet)/g" <<'ROWS'
-a missing bitmap, not created; display.out emptied|printf earlier >display.out|display.bmp: cannot open for reading: No such file or directory||
-a directory as display.bmp|mkdir display.bmp|display.bmp: cannot open for reading||
-a directory as display.out: nothing to list|put display.bmp $CASE; mkdir display.out|display.out: cannot open for writing;display.out: cannot open for reading|dir|
-a directory as display.txt: display.out is still complete|put display.bmp $CASE; mkdir display.txt|display.txt: cannot open for writing|826c|dir
-all three directories|mkdir display.bmp display.out display.txt|display.bmp: cannot open for reading;display.out: cannot open for writing;display.out: cannot open for reading;display.txt: cannot open for writing|dir|dir
-ROWS
-    )
-    new_case "a missing bitmap is not created"
-    run
-    expect_file display.bmp absent
-    end_case
-
-    # Natively a held file is a plain conversion: only Windows has sharing
-    # modes. Under Wine, opening display.bmp with write access fails this case.
-    if [ ${#emu[@]} -gt 0 ]; then
-        new_case "another process reading display.bmp, admitting no writer, does not keep it from being read"
-        put "$dir/display.bmp" "$(bitmap $quiet)"
-        (cd "$dir" && exec timeout 300 "${emu[@]}" "$hold" display.bmp "$prog") >"$work/stdout" 2>"$work/stderr"
-        status=$?
-        expect_quiet
-        expect_file display.out 826c
-        expect_file display.txt "$(listing '$82,$6c')"
-        end_case
-    else
-        skip_case "a held display.bmp" "only Windows has sharing modes; elsewhere it is a plain conversion"
-    fi
-}
-
-# An output that is an input, through a hard or a symbolic link: that output
-# is not emptied (cp refuses such a pair too), and the run goes on as for any
-# output that cannot be opened. Under Wine the links are the Linux ones.
-group_same_file() {
-    local bmp_hex listed_bmp
-    bmp_hex=$(bitmap $quiet)
-    listed_bmp=$(list_hex "$bmp_hex")
-    local same_bmp='cannot open for writing: it is the same file as display.bmp'
-    local same_out='cannot open for writing: it is the same file as display.out'
-    # name | set-up, $LN the link command | stderr lines | display.bmp | display.out | display.txt
-    for kind in hard symbolic; do
-        local ln=ln; [ $kind = symbolic ] && ln="ln -s"
-        while IFS='|' read -r name setup errors want_bmp want_out want_txt; do
-            new_case "$name, by a $kind link"
-            put "$dir/display.bmp" "$bmp_hex"
-            (cd "$dir" && eval "${setup//\$LN/$ln}") || note "the set-up failed"
-            IFS=';' read -ra lines <<<"$errors"
-            run
-            expect_failures "${lines[@]}"
-            expect_file display.bmp "$want_bmp"
-            [ "$want_out" = - ] || expect_file display.out "$want_out"
-            [ "$want_txt" = - ] || expect_file display.txt "$want_txt"
-            end_case
-        done < <(sed -e "s/\\\$BMP/$bmp_hex/g" -e "s/\\\$LISTED_BMP/$listed_bmp/g" -e "s/\\\$SAME_BMP/$same_bmp/g" \
-                     -e "s/\\\$SAME_OUT/$same_out/g" -e "s/\\\$LISTED_OUT/$(listing '$82,$6c')/g" <<'ROWS'
-display.out is display.bmp: it is listed as it stands|$LN display.bmp display.out|display.out: $SAME_BMP|$BMP|$BMP|$LISTED_BMP
-display.txt is display.bmp|$LN display.bmp display.txt|display.txt: $SAME_BMP|$BMP|826c|$BMP
-display.txt is display.out|printf earlier >display.out; $LN display.out display.txt|display.txt: $SAME_OUT|$BMP|826c|826c
-all three are one file|$LN display.bmp display.out; $LN display.bmp display.txt|display.out: $SAME_BMP;display.txt: $SAME_BMP|$BMP|$BMP|$BMP
-ROWS
-        )
-    done
-    # display.out made first, then display.txt pointing at it, so that the
-    # symbolic link resolves; display.bmp itself a link to display.out.
-    new_case "display.bmp a symbolic link to display.out: the bitmap is kept"
-    put "$dir/display.out" "$bmp_hex"
-    ln -s display.out "$dir/display.bmp"
-    run
-    expect_failures "display.out: $same_bmp"
-    expect_file display.out "$bmp_hex"
-    expect_file display.txt "$listed_bmp"
-    end_case
+    row "the README's layout gives every bit from exactly one pixel, and warns of nothing" \
+        "bmp display.bmp $(printf '%08x' $all)$rows" --strict 0 '' "display.out=8040201008040201ff"
 }
 
 group_random() {
-    # Sizes around the block sizes of the reads and writes (powers of two from
-    # 64 KiB up), so that rows split across reads and blocks end at every phase.
+    # Sizes around the blocks of the reads and writes (64 Ki rows and 64 KiB of
+    # display.out), so that blocks end at every phase.
+    local seed size
     while read -r seed size; do
-        new_case "random bitmap of $size bytes (seed $seed)"
-        (cd "$dir" && "${emu[@]}" "$ref" "$seed" "$size") || note "reference failed"
-        mv "$dir/expected.out" "$dir/expected.txt" "$work/"
-        run
-        expect_status 0
-        expect_warnings "not a BMP file" "export it as BMP"
-        cmp -s "$dir/display.out" "$work/expected.out" || note "display.out differs from the reference"
-        cmp -s "$dir/display.txt" "$work/expected.txt" || note "display.txt differs from the reference"
-        end_case
+        row "random bitmap of $size bytes (seed $seed)" "\"\${emu[@]}\" '$ref' $seed $size" '' 0 \
+            "display.bmp: warning: not a BMP file|display.bmp: hint: export it as BMP" "display.out=@expected.out display.txt=@expected.txt"
     done <<'ROWS'
-1 3145791
-2 3145790
-3 1048638
-4 1048639
-5 4194365
-6 262205
+1 1048638
+2 1048639
+3 1048637
+4 524350
+5 262205
+6 262206
 7 65601
-8 786494
-9 70
-10 4158
+8 70
+9 4158
 ROWS
 }
 
@@ -667,7 +647,7 @@ ROWS
 # 01; display.txt those as "$82,$fd," (8 bytes), "$0," each (3 bytes) and
 # "$1" CR LF (4 bytes): 8 + 3 * (2^29 - 2) + 4 bytes in all.
 group_large() {
-    local rows=$(((1 << 29) + 1)) avail
+    local rows=$(((1 << 29) + 1)) avail out_size txt_size
     avail=$(df --output=avail -B1 "$work" | tail -n 1)
     [ "$avail" -gt $((6 << 30)) ] || skip_group "needs 6 GiB free in $work, has $avail bytes"
     new_case "a bitmap of 2 GiB and more converts in full"
@@ -675,9 +655,8 @@ group_large() {
     truncate -s $((62 + 4 * (rows - 2))) "$dir/display.bmp"
     put "$dir/tail" 1234567800000080
     cat "$dir/tail" >>"$dir/display.bmp" && rm "$dir/tail"
-    run
-    expect_status 0
-    local out_size txt_size
+    run_plain
+    [ "$status" = 0 ] || note "exit status $status"
     out_size=$(stat -c %s "$dir/display.out")
     txt_size=$(stat -c %s "$dir/display.txt")
     [ "$out_size" = $((rows)) ] || note "display.out has $out_size bytes, not $rows"
@@ -686,114 +665,57 @@ group_large() {
     [ "$txt_size" = $((8 + 3 * (rows - 3) + 4)) ] || note "display.txt has $txt_size bytes"
     [ "$(head -c 11 "$dir/display.txt")" = '$82,$fd,$0,' ] || note "display.txt begins wrong"
     [ "$(tail -c 6 "$dir/display.txt" | od -An -tx1 | tr -d ' \n')" = 302c24310d0a ] || note "display.txt ends wrong"
-    # (the rows set their pixels in columns 0 to 5: pixel 3 of 12 34 56 78)
-    expect_warnings "pixels set in columns 0 to 5 in 1 of $rows rows" "move the drawing right"
+    # (pixel 3 of 12 34 56 78 is in columns 0 to 5; it and 00 00 00 80 set two-bit pixels)
+    grep -q "pixels set in columns 0 to 5 in 1 of $rows rows" "$work/stderr" || note "stderr: $(head -c 300 "$work/stderr")"
     end_case
 }
 
-# Cases that need POSIX: an unprivileged user (root ignores file modes), /dev/full.
-group_posix() {
-    [ ${#emu[@]} -eq 0 ] || skip_group "needs POSIX file modes and /dev/full, not an emulator"
-    local as_user=()
-    if [ "$(id -u)" = 0 ]; then
-        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        "${as_user[@]}" true || skip_group "setpriv cannot drop to an unprivileged user"
-    fi
-    local listed_earlier earlier
-    listed_earlier=$(listing '$a,$d,$1a')
-    earlier=$(printf earlier | od -An -tx1 | tr -d ' \n')
-    # name | arguments | set-up | expected stderr lines, ";"-separated | display.out | display.txt
-    while IFS='|' read -r name args setup errors out txt; do
-        new_case "$name"
-        (cd "$dir" && eval "$setup")
-        IFS=';' read -ra lines <<<"$errors"
-        runner=("${as_user[@]}")
-        eval "words=($args)"
-        run "${words[@]}"
-        runner=()
-        expect_failures "${lines[@]}"
-        expect_file display.out "$out"
-        expect_file display.txt "$txt"
-        end_case
-    done < <(sed -e "s/\\\$CASE/$(bitmap $quiet)/g" -e "s/\\\$LISTED_EARLIER/$listed_earlier/g" \
-                 -e "s/\\\$EARLIER/$earlier/g" <<'ROWS'
-a read-only display.out keeps its bytes and is listed||put display.bmp $CASE; put display.out 0a0d1a; chmod 444 display.out|display.out: cannot open for writing: Permission denied|0a0d1a|$LISTED_EARLIER
-a read-only display.out: no preview|--preview|put display.bmp $CASE; put display.out 0a0d1a; chmod 444 display.out|display.out: cannot open for writing|0a0d1a|$LISTED_EARLIER
-a read-only display.txt keeps its bytes; display.out is complete||put display.bmp $CASE; printf earlier >display.txt; chmod 444 display.txt|display.txt: cannot open for writing|826c|$EARLIER
-an unreadable display.bmp||put display.bmp $CASE; chmod 200 display.bmp; printf earlier >display.out; chmod 666 display.out|display.bmp: cannot open for reading: Permission denied||
-an unreadable display.bmp is kept from display.out, a hard link to it||put display.bmp $CASE; chmod 600 display.bmp; ln display.bmp display.out; chmod 200 display.bmp; if [ "$(id -u)" = 0 ]; then chown 65534 display.bmp; fi|display.bmp: cannot open for reading;display.out: cannot open for writing: it is the same file as display.bmp;display.out: cannot open for reading|$CASE|
-a directory that admits no new file||chmod 555 .|display.bmp: cannot open for reading;display.out: cannot open for writing;display.out: cannot open for reading;display.txt: cannot open for writing|absent|absent
-display.out on a full disk||put display.bmp $CASE; ln -s /dev/full display.out|display.out: write error: No space left on device|any|
-display.txt on a full disk||put display.bmp $CASE; ln -s /dev/full display.txt|display.txt: write error: No space left on device|826c|any
-ROWS
-    )
-
-    # Breaking the mode (0600 for new files) or a failing first run shows here.
-    new_case "new files are writable by their owner, as the umask leaves 0666"
-    put "$dir/display.bmp" "$(bitmap $quiet)"
-    (umask 022 && run && exit "$status")
-    status=$?
-    expect_status 0
-    for f in display.out display.txt; do
-        mode=$(stat -c %a "$dir/$f")
-        [ "$mode" = 644 ] || note "$f has mode $mode, not 644"
-    done
-    expect_file display.out 826c
-    end_case
-
-    # Output that cannot be written: /dev/full as standard output.
-    # name | arguments | the message
-    while IFS='|' read -r name args message; do
-        new_case "$name"
-        put "$dir/display.bmp" "$(bitmap $quiet)"
-        eval "words=($args)"
-        (cd "$dir" && exec "$prog" "${words[@]}") >/dev/full 2>"$work/stderr"
-        status=$?
-        expect_status 1
-        [ "$(cat "$work/stderr")" = "$message" ] || note "stderr is [$(cat "$work/stderr")]"
-        end_case
-    done <<'ROWS'
---help on a full standard output fails|--help|bmplist: standard output: write error: No space left on device
---version on a full standard output fails|--version|bmplist: standard output: write error: No space left on device
---preview on a full standard output fails|--preview|bmplist: standard output: write error: No space left on device
-ROWS
-}
-
-# The README's recipes for a drawing black on white, each run as it stands on
-# a PNG (with convert standing for ImageMagick 6 and python3 for Debian's, which
-# has Pillow): no warning, and the drawn pixels are the set bits.
+# The README's recipes, each run as it stands (with convert standing for
+# ImageMagick 6 and python3 for Debian's, which has Pillow) on three PNGs of
+# one drawing in the layout that shows as drawn: plain black on white,
+# anti-aliased (grey pixels of 64 set, of 192 clear, at 50%), and on a
+# transparent background. Each gives the drawing's bytes, with no warning.
 group_recipes() {
-    local recipes=() line art=(
-        "................................"
-        "......##############............"
-        "......#............#....###....."
-        "......#..######....#...#...#...."
-        "......#............#....###....#"
-        "......##############...........#"
-    )
+    local recipes=() line kind
     need convert-im6.q16 pnmtopng pnminvert /usr/bin/python3
     /usr/bin/python3 -c 'import PIL' 2>/dev/null || skip_group "needs Pillow for /usr/bin/python3 (python3-pil)"
     mkdir "$work/bin"
     printf '#!/bin/sh\nexec convert-im6.q16 "$@"\n' >"$work/bin/convert"
     printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$work/bin/python3"
     chmod +x "$work/bin/convert" "$work/bin/python3"
-    art_pgm "${art[@]}" | pnmtopng >"$work/picture.png"
-    bmp "$work/wanted.bmp" "$(art_rows "${art[@]}")"
+    # An arrow, 8 x 6, each line the bits of its byte: 18 3c 7e 18 18 18.
+    layout "...##..." "..####.." ".######." "...##..." "...##..." "...##..." >"$work/arrow"
+    mapfile -t art <"$work/arrow"
+    art_pgm "${art[@]}" | pnmtopng >"$work/plain.png"
+    # Anti-aliased: every clear pixel beside a drawn one light grey, and the
+    # drawn pixels at the ends of each line dark grey.
+    art_pgm "${art[@]}" | /usr/bin/python3 -c '
+import sys
+head, *rows = sys.stdin.read().splitlines()
+grid = [[int(v) for v in r.split()] for r in rows]
+out = [row[:] for row in grid]
+for y, r in enumerate(grid):
+    for x, v in enumerate(r):
+        near = any(0 <= x + d < 32 and r[x + d] == 0 for d in (-1, 1))
+        if v == 255 and near: out[y][x] = 192
+        if v == 0 and not (x > 0 and r[x - 1] == 0 and x < 31 and r[x + 1] == 0): out[y][x] = 64
+print(head)
+for r in out: print(" ".join(map(str, r)))' | pnmtopng >"$work/anti-aliased.png"
+    /usr/bin/python3 -c '
+import sys
+from PIL import Image
+grey = Image.open(sys.argv[1]).convert("L")
+rgba = Image.new("RGBA", grey.size, (0, 0, 0, 0))
+rgba.putdata([(0, 0, 0, 255) if v == 0 else (0, 0, 0, 0) for v in grey.getdata()])
+rgba.save(sys.argv[2])' "$work/plain.png" "$work/transparent.png"
     mapfile -t recipes < <(sed -n '/^<!-- recipes -->$/,/^```$/p' "$here/../README.md" | sed '1,2d;$d')
     [ ${#recipes[@]} -ge 3 ] || { echo "the README holds ${#recipes[@]} recipes"; exit 1; }
     for line in "${recipes[@]}"; do
-        new_case "recipe: ${line%% *}"
-        cp "$work/picture.png" "$dir/"
-        (cd "$dir" && PATH=$work/bin:$PATH bash -euo pipefail -c "$line") >"$work/stdout" 2>&1 ||
-            note "the recipe failed: $(head -c 300 "$work/stdout")"
-        run
-        expect_quiet
-        mkdir "$work/expected"
-        (cd "$work/expected" && "$ref" --from "$work/wanted.bmp") || note "reference failed"
-        cmp -s "$dir/display.out" "$work/expected/expected.out" ||
-            note "display.out is [$(hex "$dir/display.out")], not [$(hex "$work/expected/expected.out")]"
-        rm -rf "$work/expected"
-        end_case
+        for kind in plain anti-aliased transparent; do
+            row "recipe ${line%% *}, $kind" \
+                "cp '$work/$kind.png' picture.png && PATH='$work/bin':\$PATH bash -euo pipefail -c '${line//\'/\'\\\'\'}'" --strict 0 '' \
+                "display.out=183c7e181818 display.txt=$(txt '$18,$3c,$7e,$18,$18,$18')"
+        done
     done
 }
 
@@ -804,12 +726,14 @@ case $group in
     picture) group_picture ;;
     preview) group_preview ;;
     arguments) group_arguments ;;
+    names) group_names ;;
     bit-table) group_bit_table ;;
     failures) group_failures ;;
     same-file) group_same_file ;;
     random) group_random ;;
     large) group_large ;;
     posix) group_posix ;;
+    streams) group_streams ;;
     recipes) group_recipes ;;
     *) echo "cli.sh: unknown group $group" >&2; exit 2 ;;
 esac

@@ -7,7 +7,7 @@
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
 #   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
-#          disk-full | size-limit | immutable | low-memory | shorter | no-thread
+#          disk-full | size-limit | immutable | low-memory | shorter
 #   (Linux builds only: strace, namespaces, chattr and ulimit act on Linux processes)
 # The scripts given to bash -c and the listings hold literal dollar signs.
 # shellcheck disable=SC2016
@@ -22,8 +22,7 @@ lib_start
 # shellcheck disable=SC2034 # read by lib_cleanup
 lib_cleanup_extra='chattr -i "$work"/*/display.out 2>/dev/null'
 
-# A bitmap larger than every buffer of the program, written from a second
-# thread, and a small one written without it; and their expected files.
+# A bitmap larger than every block of the program, and a small one; and their expected files.
 make_input() {  # make_input NAME SEED SIZE
     mkdir "$work/$1"
     (cd "$work/$1" && "$ref" "$2" "$3") || { echo "reference failed"; exit 2; }
@@ -145,10 +144,11 @@ group_disk_full() {
 }
 
 group_size_limit() {
-    # A limit of 1 MiB, below display.txt's size, with SIGXFSZ ignored.
-    bash -c 'trap "" XFSZ; ulimit -f 1024' 2>/dev/null || skip_group "ulimit -f cannot be set here"
+    # A limit of 1 MiB, below display.txt's size, with SIGXFSZ as a shell leaves
+    # it: the limit is a write error, not a death without a word.
+    bash -c 'ulimit -f 1024' 2>/dev/null || skip_group "ulimit -f cannot be set here"
     fresh
-    run_under bash -c 'trap "" XFSZ; ulimit -f 1024; exec "$0"'
+    run_under bash -c 'ulimit -f 1024; exec "$0"'
     oracle "file size limit"
     { [ "$status" = 1 ] && grep -q '^bmplist: display.txt: write error: File too large$' "$work/stderr"; } ||
         record "file size limit is reported" "status $status, stderr: $(head -c 300 "$work/stderr")"
@@ -195,10 +195,9 @@ group_shorter() {
             notes+=("stderr: $(head -c 300 "$work/stderr")")
         case $file in
             display.bmp)
-                # The first read took 262144 bytes: the 62 of the header, 65520
-                # whole rows and 2 bytes of the next; the rows belong at the end
-                # of a display.out of the full length.
-                rows=65520
+                # The first read took the 62 bytes of the header and 65536 whole
+                # rows; the rows belong at the end of a display.out of the full length.
+                rows=65536
                 { head -c $(($(stat -c %s "$input/expected.out") - rows)) /dev/zero
                   tail -c $rows "$input/expected.out"; } >"$work/want.out"
                 cp "$work/want.out" "$work/listed.out" ;;
@@ -216,10 +215,19 @@ group_shorter() {
 display.bmp 2
 display.out 2
 ROWS
+    # A read error at the very first read: no row read, zeros for all of them.
+    fresh
+    run_under strace -f -o "$work/strace.log" -P "$dir/display.bmp" -e trace=read -e inject=read:error=EIO:when=1
+    notes=()
+    grep -q INJECTED "$work/strace.log" || notes+=("nothing was injected")
+    grep -q '^bmplist: display.bmp: read error: Input/output error$' "$work/stderr" || notes+=("stderr: $(head -c 300 "$work/stderr")")
+    head -c "$(stat -c %s "$input/expected.out")" /dev/zero >"$work/want.out"
+    cmp -s "$dir/display.out" "$work/want.out" || notes+=("display.out is not all zeros of the full length")
+    record "a read error at the first read leaves display.out its full length in zeros" "${notes[@]}"
 }
 
 # Address-space limits from below where the program can load up to well past
-# where it has every buffer and its second thread, in steps of 128 KiB: at
+# where it has every buffer, in steps of 128 KiB: at
 # each, a run that loads must keep the oracle, never dying of a signal.
 group_low_memory() {
     local kib loaded=0 unloadable=0 failing=0 working
@@ -247,25 +255,6 @@ group_low_memory() {
         record "the limits reach below loading and into failed allocations" "$unloadable unloadable, $failing failing"
 }
 
-# No second thread to be had: thread creation made to fail, as strace can, and
-# seen to have been tried; the writes then happen in the caller, with the same
-# files. A build that never starts the thread fails this case, and so does
-# one whose files differ without it. (LeakSanitizer would need a thread of
-# its own.)
-group_no_thread() {
-    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
-    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    input=$work/large
-    fresh
-    run_under strace -f -o "$work/strace.log" -e trace=clone,clone3 -e inject=clone,clone3:error=EAGAIN
-    sed -i '/^strace: /d' "$work/stderr"
-    local notes=()
-    grep -q INJECTED "$work/strace.log" || notes+=("no thread creation was tried, so none failed")
-    [ "$status" = 0 ] || notes+=("exit status $status: $(head -c 300 "$work/stderr")")
-    oracle "no thread to be had: the same files"
-    record "no thread to be had: thread creation was tried and failed" "${notes[@]}"
-}
-
 case $group in
     sweep-*) group_sweep "${group#sweep-}" ;;
     disk-full) group_disk_full ;;
@@ -273,7 +262,6 @@ case $group in
     immutable) group_immutable ;;
     low-memory) group_low_memory ;;
     shorter) group_shorter ;;
-    no-thread) group_no_thread ;;
     *) echo "unknown group $group"; exit 2 ;;
 esac
 finish
