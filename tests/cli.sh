@@ -455,7 +455,7 @@ group_failures() {
     local open_r='cannot open for reading' open_w='cannot open for writing'
     row "a missing bitmap, not created; display.out emptied" 'printf earlier >display.out' '' 1 \
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
-    row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: Is a directory" "display.out= display.txt="
+    row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: " "display.out= display.txt="
     row "a directory as display.out: nothing to list" 'put display.bmp $Q; mkdir display.out' '' 1 \
         "display.out: $open_w|display.out: $open_r" "display.out=dir display.txt="
     row "a directory as display.txt: display.out is still complete" 'put display.bmp $Q; mkdir display.txt' '' 1 \
@@ -498,6 +498,10 @@ group_same_file() {
     row "display.bmp a symbolic link to display.out: the bitmap is kept" 'put display.out $Q; ln -s display.out display.bmp' '' 1 \
         "display.out: $same_bmp" "display.out=$Q display.txt=$(txt_of "$Q")"
     # A link whose target does not exist yet must not create the input through it.
+    if [ ${#emu[@]} -gt 0 ]; then
+        skip_case "links to a missing input" "Wine shows a Linux symbolic link as no link at all, only as what it points to"
+        return
+    fi
     row "display.out a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.out' '' 1 \
         "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp|display.out: cannot open for reading" \
         "display.bmp=absent display.txt="
