@@ -104,8 +104,10 @@ row() {
     case $want_out in
         "") [ ! -s "$work/stdout" ] || note "printed on stdout: $(head -c 200 "$work/stdout")" ;;
         @*) cmp -s "$work/stdout" "${want_out#@}" || note "stdout is [$(head -c 200 "$work/stdout")]" ;;
-        *) cmp -s -n ${#want_out} <(printf '%s' "$want_out") "$work/stdout" && [ "$(wc -c <"$work/stdout")" -ge ${#want_out} ] ||
-               note "stdout begins [$(head -c 100 "$work/stdout")]" ;;
+        *) if ! cmp -s -n ${#want_out} <(printf '%s' "$want_out") "$work/stdout" ||
+               [ "$(wc -c <"$work/stdout")" -lt ${#want_out} ]; then
+               note "stdout begins [$(head -c 100 "$work/stdout")]"
+           fi ;;
     esac
     if [ "$want_files" = untouched ]; then
         [ "$before" = "$(snapshot)" ] || note "the directory changed"
