@@ -24,8 +24,8 @@ enum fix : unsigned {
 
 constexpr const char* fix_texts[] = {
     "export it as BMP",
-    "save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space "
-    "information\"",
+    ("save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space "
+     "information\""),
     "save it with 1 bit per pixel",
     "save it as a one-bit BMP with its pixels at byte 62",
     "crop or scale it to 32 pixels wide",
