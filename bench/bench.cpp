@@ -267,6 +267,35 @@ int main(int argc, char** argv)
                     system_calls({c.program}, dir));
     std::printf("| start-up floor | %.5f s | 1.00 | %ld |\n", median(floor), floor_calls);
     std::printf("| true | %.5f s | | |\n", median(nothing));
+
+    // Many icons: 1000 bitmaps of 16 rows in one run, in 1000 runs, and by the floor in one run.
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "icon%04d.bmp", i);
+        names.emplace_back(name);
+        write_random(dir / name, 62 + 16 * 4);
+    }
+    std::vector<double> one_run, many_runs, floor_run;
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<std::string> argv_one = {bmplist};
+        argv_one.insert(argv_one.end(), names.begin(), names.end());
+        one_run.push_back(run(argv_one, dir).seconds);
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& name : names)
+            run({bmplist, name}, dir);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        many_runs.push_back(took.count());
+        std::vector<std::string> argv_floor = {startup_floor};
+        argv_floor.insert(argv_floor.end(), names.begin(), names.end());
+        floor_run.push_back(run(argv_floor, dir).seconds);
+    }
+    std::printf("\n| 1000 bitmaps of 16 rows, median of %d | time | / floor |\n|---|---|---|\n", rounds);
+    std::printf("| bmplist, one run | %.4f s | %.2f |\n", median(one_run), median(one_run) / median(floor_run));
+    std::printf("| bmplist, 1000 runs | %.4f s | %.2f |\n", median(many_runs), median(many_runs) / median(floor_run));
+    std::printf("| floor, one run | %.4f s | 1.00 |\n", median(floor_run));
     fs::remove_all(dir);
     return 0;
 }

@@ -1,12 +1,17 @@
-// The floor for bmplist's start-up: the same three opens with plain stdio, the
-// same two small files, no checks, no threads, no buffers of its own. Built
-// fully static, as bmplist is on Linux.
+// The floor for bmplist's start-up and for many bitmaps in one run: for each
+// NAME.bmp given (display.bmp when none is), the same opens with plain stdio
+// and the same two small files, no checks, no buffers of its own. Built fully
+// static, as bmplist is on Linux.
 #include <cstdio>
+#include <string>
 
-int main()
+namespace {
+
+void convert(const std::string& bitmap)
 {
-    std::FILE* in = std::fopen("display.bmp", "rb");
-    std::FILE* out = std::fopen("display.out", "wb");
+    const std::string stem = bitmap.substr(0, bitmap.size() - 4);
+    std::FILE* in = std::fopen(bitmap.c_str(), "rb");
+    std::FILE* out = std::fopen((stem + ".out").c_str(), "wb");
     std::fseek(in, 0, SEEK_END);
     const long rows = (std::ftell(in) - 62) / 4;
     unsigned char row[4];
@@ -18,8 +23,8 @@ int main()
     }
     std::fclose(in);
     std::fclose(out);
-    in = std::fopen("display.out", "rb");
-    out = std::fopen("display.txt", "wb");
+    in = std::fopen((stem + ".out").c_str(), "rb");
+    out = std::fopen((stem + ".txt").c_str(), "wb");
     const char* separator = "";
     for (int c; (c = std::fgetc(in)) != EOF; separator = ",")
         std::fprintf(out, "%s$%x", separator, static_cast<unsigned>(c));
@@ -27,5 +32,15 @@ int main()
         std::fputs("\r\n", out);
     std::fclose(in);
     std::fclose(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 1)
+        convert("display.bmp");
+    for (int i = 1; i < argc; ++i)
+        convert(argv[i]);
     return 0;
 }

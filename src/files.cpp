@@ -29,8 +29,8 @@ using file_status = struct _stat64;
 int status_of(int fd, file_status& st) { return _fstat64(fd, &st); }
 int open_name(const char* name, int flags) { return _open(name, flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
 constexpr int reading = _O_RDONLY;
-constexpr int writing = _O_WRONLY | _O_CREAT;
-constexpr int exclusive = _O_EXCL;
+constexpr int writing = _O_WRONLY;
+constexpr int creating = _O_CREAT;
 long read_some(int fd, void* p, std::size_t n, std::int64_t at)
 {
     return at >= 0 && _lseeki64(fd, at, SEEK_SET) < 0 ? -1 : _read(fd, p, static_cast<unsigned>(n));
@@ -75,8 +75,8 @@ int status_of(int fd, file_status& st) { return fstat(fd, &st); }
 // Without O_NONBLOCK a FIFO's open waits for its other end, maybe forever.
 int open_name(const char* name, int flags) { return open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666); }
 constexpr int reading = O_RDONLY;
-constexpr int writing = O_WRONLY | O_CREAT;
-constexpr int exclusive = O_EXCL;
+constexpr int writing = O_WRONLY;
+constexpr int creating = O_CREAT;
 long read_some(int fd, void* p, std::size_t n, std::int64_t at)
 {
     return at >= 0 ? pread(fd, p, n, at) : read(fd, p, n);
@@ -159,9 +159,17 @@ void fail(open_file& f, const char* what, int error) { fail(f, what, std::strerr
 void prepare_process()
 {
 #ifndef _WIN32
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) != fd)
-            _exit(1);  // nowhere to say so, and no file may land on a standard stream
+    // An open takes the lowest free descriptor: /dev/null fills 0, 1 and 2
+    // where they are closed, and the first one above them is closed again.
+    int fd;
+    while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= 2) {
+    }
+    if (fd >= 0)
+        close(fd);
+    else
+        for (fd = 0; fd <= 2; ++fd)
+            if (fcntl(fd, F_GETFD) == -1)
+                _exit(1);  // nowhere to say so, and no file may land on a standard stream
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
@@ -195,18 +203,20 @@ void open_output(open_file& f, const std::string& name, std::initializer_list<co
 {
     start(f, name);
     const char* what = "cannot open for writing";
-    if (const std::optional<fs::path> target = dangling_target(name))
-        for (const open_file* input : inputs)
-            if (leads_to(*target, input->name))
-                return fail(f, what, "it is the same file as " + input->name);
-
-    // Opened without emptying, so that a link to an input is found before any byte of it is lost.
+    // Opened without emptying, so that a link to an input is found before any
+    // byte of it is lost; created only where nothing is there, or a link to
+    // what is not there yet and is no input.
     errno = 0;
-    bool created = true;
-    f.fd = open_name(name.c_str(), writing | exclusive);
-    if (f.fd < 0 && errno == EEXIST) {
-        created = false;
-        f.fd = open_name(name.c_str(), writing);
+    bool created = false;
+    f.fd = open_name(name.c_str(), writing);
+    if (f.fd < 0 && errno == ENOENT) {
+        if (const std::optional<fs::path> target = dangling_target(name))
+            for (const open_file* input : inputs)
+                if (leads_to(*target, input->name))
+                    return fail(f, what, "it is the same file as " + input->name);
+        errno = 0;
+        f.fd = open_name(name.c_str(), writing | creating);
+        created = f.fd >= 0;
     }
     if (f.fd < 0)
         return fail(f, what, errno);
@@ -245,11 +255,13 @@ open_file standard_output()
     f.name = "standard output";
     f.fd = 1;
     f.quiet_broken_pipe = true;
-    file_status st{};
-    // Only a regular file can be one of the run's files, as cat judges it.
-    if (status_of(1, st) == 0 && S_ISREG(st.st_mode))
-        f.identity = identity_of(1, st);
     return f;
+}
+
+file_identity regular_identity(int fd)
+{
+    file_status st{};
+    return status_of(fd, st) == 0 && S_ISREG(st.st_mode) ? identity_of(fd, st) : file_identity{};
 }
 
 bool same_file(const file_identity& a, const file_identity& b)

@@ -53,6 +53,10 @@ void open_output(open_file& f, const std::string& name, std::initializer_list<co
 // Returns standard output as a file named "standard output", binary on every platform.
 open_file standard_output();
 
+// Returns the identity of the file on descriptor fd where it is a regular file
+// (only such a file can be one of the run's, as cat judges it), else none.
+file_identity regular_identity(int fd);
+
 // Returns whether a and b are known to be one file.
 bool same_file(const file_identity& a, const file_identity& b);
 

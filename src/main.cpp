@@ -259,6 +259,8 @@ outcome convert(const std::string& bitmap_name, const options& o, const std::str
     // The preview, from the bitmap still open: only after every step succeeded,
     // and never into one of the files.
     if (o.preview && r.ok && bitmap.fd >= 0 && !bitmap.failed) {
+        if (!out.identity.known)
+            out.identity = regular_identity(out.fd);
         for (const open_file* f : {&bitmap, &packed, &listing})
             if (same_file(out.identity, f->identity)) {
                 report(out.name, "it is the same file as " + f->name, "");

@@ -45,13 +45,19 @@ group_make() {
     need make ca65 ld65
     local d=$work/project
     counting_path
-    mkdir "$d" && cp "$examples/make/Makefile" "$examples/display.bmp" "$d/"
-
+    mkdir -p "$d/icons" && cp "$examples/make/Makefile" "$d/"
+    cp "$examples/display.bmp" "$d/icons/smiley.bmp"
+    arrow "$d/icons/arrow-up.bmp"
+    arrow "$d/icons/zz.bmp"
+    # built: icons.bin holds the icons' bytes in the order of their names, each behind its label
+    built() {
+        cat "$d/icons/arrow-up.out" "$d/icons/smiley.out" "$d/icons/zz.out" | cmp -s - "$d/icons.bin" &&
+            grep -q '^arrow_up: .byte ' "$d/icons.s" && grep -q '^smiley: .byte \$3c,\$42,' "$d/icons.s"
+    }
     # make_runs NAME RUNS [MAKE ARG...]: make succeeds and bmplist has run RUNS times in all
     make_runs() {
         local name=$1 want=$2; shift 2
-        if make -C "$d" "$@" >"$work/log" 2>&1 && [ "$(runs)" = "$want" ] && cmp -s "$d/logo.bin" "$d/display.out"
-        then
+        if make -C "$d" "$@" >"$work/log" 2>&1 && [ "$(runs)" = "$want" ] && built; then
             record "$name"
         else
             record "$name" "$(runs) runs; $(tail -n 5 "$work/log")"
@@ -63,33 +69,28 @@ group_make() {
     else
         record "the README shows examples/make/Makefile verbatim" "$(head -n 10 "$work/log")"
     fi
-    make_runs "from clean, make -j8 runs bmplist once and builds the binary" 1 -j8
-    make_runs "a second make runs nothing" 1
-    touch "$d/display.bmp"
-    make_runs "a touched display.bmp runs bmplist once more" 2 -j8
+    make_runs "from clean, make -j8 runs bmplist once for each of three icons and builds the binary" 3 -j8
+    make_runs "a second make runs nothing" 3
+    touch "$d/icons/smiley.bmp"
+    make_runs "a touched icon runs bmplist once more" 4 -j8
 
     # A warning fails the build (--strict), and keeps failing until the
     # picture is mended: no listing of it is left to look up to date.
-    cp "$fixtures/pillow-1.bmp" "$d/display.bmp"
+    cp "$fixtures/pillow-1.bmp" "$d/icons/zz.bmp"
     if make -C "$d" >"$work/log" 2>&1; then
-        record "a bitmap that warns fails make" "make succeeded"
-    elif ! grep -q 'bmplist: display.bmp: warning: 364 of 512 pixels set' "$work/log"; then
-        record "a bitmap that warns fails make" "make did not show the warning: $(tail -n 5 "$work/log")"
+        record "an icon that warns fails make" "make succeeded"
+    elif ! grep -q 'bmplist: icons/zz.bmp: warning: 364 of 512 pixels set' "$work/log"; then
+        record "an icon that warns fails make" "make did not show the warning: $(tail -n 5 "$work/log")"
     elif make -C "$d" >"$work/log2" 2>&1; then
-        record "a bitmap that warns fails make, and the next make too" "the next make succeeded"
+        record "an icon that warns fails make, and the next make too" "the next make succeeded"
     else
-        record "a bitmap that warns fails make, and the next make too"
+        record "an icon that warns fails make, and the next make too"
     fi
-    arrow "$d/display.bmp"
-    expected "$d/display.bmp"
-    if make -C "$d" >"$work/log" 2>&1 && cmp -s "$d/logo.bin" "$work/expected/expected.out"; then
-        record "the mended bitmap builds"
-    else
-        record "the mended bitmap builds" "$(tail -n 5 "$work/log")"
-    fi
+    arrow "$d/icons/zz.bmp"
+    make_runs "the mended icon builds" 7
 
-    # A failed run: display.txt a directory. make fails, and fails again.
-    rm -f "$d/display.txt" && mkdir "$d/display.txt" && touch "$d/display.bmp"
+    # A failed run: a listing that is a directory. make fails, and fails again.
+    rm -f "$d/icons/zz.txt" && mkdir "$d/icons/zz.txt" && touch "$d/icons/zz.bmp"
     if make -C "$d" >"$work/log" 2>&1; then
         record "a failed run fails make" "make succeeded"
     elif make -C "$d" >"$work/log2" 2>&1; then
@@ -97,26 +98,23 @@ group_make() {
     else
         record "a failed run fails make, and the next make too"
     fi
-    rmdir "$d/display.txt"
+    rmdir "$d/icons/zz.txt"
 
-    # A read-only display.txt, as a user root is not: after the failure no
-    # listing may look up to date, so the next make either fails or lists the
-    # new picture.
+    # A read-only listing, as a user root is not: after the failure no listing
+    # may look up to date, so the next make either fails or lists the new picture.
     make -C "$d" clean >/dev/null && make -C "$d" >/dev/null 2>&1
     chmod -R a+rwX "$d"
-    cp "$examples/display.bmp" "$d/display.bmp"  # another picture than the arrow listed before
-    chmod 444 "$d/display.txt"
+    cp "$examples/display.bmp" "$d/icons/zz.bmp"  # another picture than the arrow listed before
+    chmod 444 "$d/icons/zz.txt"
     local as_user=()
     [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     if "${as_user[@]}" env PATH="$PATH" make -C "$d" >"$work/log" 2>&1; then
-        record "a read-only display.txt fails make" "make succeeded"
+        record "a read-only listing fails make" "make succeeded"
     else
-        expected "$d/display.bmp"
-        if "${as_user[@]}" env PATH="$PATH" make -C "$d" >"$work/log2" 2>&1 &&
-            ! cmp -s "$d/logo.bin" "$work/expected/expected.out"; then
-            record "a read-only display.txt fails make; no stale listing afterwards" "the next make took the old listing"
+        if "${as_user[@]}" env PATH="$PATH" make -C "$d" >"$work/log2" 2>&1 && ! grep -q '^zz: .byte \$3c,\$42,' "$d/icons.s"; then
+            record "a read-only listing fails make; no stale listing afterwards" "the next make took the old listing"
         else
-            record "a read-only display.txt fails make; no stale listing afterwards"
+            record "a read-only listing fails make; no stale listing afterwards"
         fi
     fi
 }
@@ -135,7 +133,7 @@ group_cmake() {
         mkdir -p "$d/src" && cp "$examples/cmake/CMakeLists.txt" "$examples/cmake/paste_listing.cmake" \
             "$examples/display.bmp" "$d/src/"
         if cmake -S "$d/src" -B "$b" -G "$generator" >"$work/log" 2>&1 && cmake --build "$b" >>"$work/log" 2>&1 &&
-            cmp -s "$b/logo.bin" "$b/bitmap/display.out"; then
+            cmp -s "$b/logo.bin" "$b/bitmaps/display.out"; then
             record "$generator: configures and builds the listing and the binary"
         else
             record "$generator: configures and builds the listing and the binary" "$(tail -n 5 "$work/log")"
