@@ -149,11 +149,8 @@ int warn_about(const open_file& bitmap, const bitmap_seen& seen)
 {
     if (bitmap.fd < 0 || seen.head_size < static_cast<std::size_t>(std::min(bitmap.size, pixel_data_offset)))
         return 0;
-    std::vector<warning> found;
-    if (auto header = describe_header(seen.head, seen.head_size, bitmap.size))
-        found.push_back(*header);
-    else if (!bitmap.failed)
-        found = describe_picture(seen.counts);
+    const std::vector<warning> found =
+        describe_bitmap(seen.head, seen.head_size, bitmap.size, seen.counts, !bitmap.failed);
     for (const warning& w : found) {
         report(bitmap.name, "warning", w.text);
         report(bitmap.name, "hint", w.hint);

@@ -1,7 +1,10 @@
 // The core on bytes against worked values and against the plain reference of
 // reference.h, which shares no code with it.
 #include "bmplist.h"
+#include "bmp.h"
 #include "reference.h"
+
+#include <bit>
 
 #include <cstdint>
 #include <cstdio>
@@ -130,6 +133,55 @@ int main()
     const unsigned char values[] = {0x00, 0x0f, 0x10, 0xff, 0x0a};
     char text[bmplist::entry_max * 5];
     check(std::string(text, bmplist::list_entries(values, 5, text)) == "$0,$f,$10,$ff,$a", "entries of one and two digits");
+
+    // The layout: every byte laid out folds back to itself and shows as drawn,
+    // each set pixel lighting one bit of its own.
+    bool laid_out = true;
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned char row[4], reach[32];
+        bmplist::lay_out(static_cast<std::uint8_t>(v), row);
+        bmplist::picture_counts c;
+        bmplist::count_pixels(row, 1, c);
+        bmplist::reach_of_pixels(row, reach);
+        int ones = 0;
+        for (unsigned char r : reach)
+            ones += r == bmplist::reach_one;
+        laid_out = laid_out && bmplist::fold_row(row[0], row[1], row[2], row[3]) == v && c.blurred_rows == 0 &&
+                   ones == std::popcount(v);
+    }
+    check(laid_out, "lay_out folds back to each byte, with one bit a pixel");
+
+    // What each pixel reaches, worked out from the bit table: pixel 3 nothing;
+    // 12 two bits (7 and 1); 8 and 14 both bit 5; 31 bit 0 alone.
+    {
+        unsigned char row[4] = {0x10, 0x8A, 0x00, 0x01}, reach[32];  // pixels 3, 8, 12, 14 and 31
+        bmplist::reach_of_pixels(row, reach);
+        check(reach[3] == bmplist::reach_nothing && reach[12] == bmplist::reach_two && reach[8] == bmplist::reach_shared &&
+                  reach[14] == bmplist::reach_shared && reach[31] == bmplist::reach_one && reach[0] == bmplist::reach_clear,
+              "reach_of_pixels: nothing, two bits, a shared bit, one bit");
+    }
+
+    // The header the page writes is the one the tests write, and reads as fitting.
+    check(bmplist::bmp_header(16) == test_bmp::header(16), "bmp_header is a one-bit bottom-up 32 x 16 header");
+    check(!bmplist::describe_header(bmplist::bmp_header(2).data(), 62, 70), "bmp_header fits the layout");
+
+    // A listing read back: the entries of every byte value, with a directive
+    // before them and the line end behind; and bad entries named.
+    {
+        unsigned char all[256];
+        for (unsigned v = 0; v < 256; ++v)
+            all[v] = static_cast<unsigned char>(v);
+        std::string listing(bmplist::entry_max * 256, '\0');
+        listing.resize(bmplist::list_entries(all, 256, listing.data()));
+        std::vector<unsigned char> bytes;
+        check(!bmplist::parse_listing("logo:   .byte " + listing + "\r\n", bytes) && bytes == std::vector<unsigned char>(all, all + 256),
+              "parse_listing reads back what list_entries wrote");
+        const auto bad = bmplist::parse_listing("$82,$1g,$fd", bytes);
+        check(bad && bad->find("entry 2, \"$1g\"") != std::string::npos, "parse_listing names a bad entry");
+        check(bmplist::parse_listing("$82,$100", bytes).has_value() && bmplist::parse_listing("", bytes).has_value() &&
+                  bmplist::parse_listing("$82,", bytes).has_value(),
+              "parse_listing refuses three digits, nothing, and a trailing comma");
+    }
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
