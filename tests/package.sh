@@ -27,7 +27,8 @@ check() {
 }
 contents() {
     local want got field
-    want=$(printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/bmplist ./usr/share/ ./usr/share/doc/ ./usr/share/doc/bmplist/ \
+    want=$(printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/bmplist ./usr/share/ ./usr/share/bmplist/ ./usr/share/bmplist/bmplist.html \
+        ./usr/share/doc/ ./usr/share/doc/bmplist/ \
         ./usr/share/doc/bmplist/LICENSE ./usr/share/doc/bmplist/NEWS.md.gz ./usr/share/doc/bmplist/README.md ./usr/share/doc/bmplist/changelog.gz \
         ./usr/share/doc/bmplist/copyright ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/bmplist.1.gz)
     got=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
@@ -51,6 +52,7 @@ unpacked() {
     zcat "$d/changelog.gz" >"$work/changelog"
     [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || { echo "changelog version"; return 1; }
     cmp "$d/LICENSE" "$top/LICENSE" || return 1
+    cmp "$work/deb/usr/share/bmplist/bmplist.html" "$top/build/web/bmplist.html" || { echo "the page is not the one built"; return 1; }
     grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright"
 }
 lint() {
@@ -81,9 +83,13 @@ windows() {
     local d
     d=$(mktemp -d "$work/zip.XXXXXX")
     (cd "$d" && unzip -q "$zip") || return 1
-    [ "$(cd "$d" && find . -type f | sort | tr '\n' ' ')" = "./bmplist-$version-win32/LICENSE.txt ./bmplist-$version-win32/NEWS.txt ./bmplist-$version-win32/README.txt ./bmplist-$version-win32/bmplist.exe ./bmplist-$version-win32/bmplist.txt " ] ||
+    [ "$(cd "$d" && find . -type f | sort | tr '\n' ' ')" = "./bmplist-$version-win32/LICENSE.txt ./bmplist-$version-win32/NEWS.txt ./bmplist-$version-win32/README-windows.txt ./bmplist-$version-win32/bmplist.exe ./bmplist-$version-win32/bmplist.html ./bmplist-$version-win32/bmplist.txt " ] ||
         { echo "files: $(cd "$d" && find . -type f | sort)"; return 1; }
-    grep -q $'\r$' "$d"/*/README.txt "$d"/*/NEWS.txt "$d"/*/LICENSE.txt || { echo "a text has no CR LF"; return 1; }
+    local text
+    for text in README-windows.txt NEWS.txt LICENSE.txt bmplist.txt; do
+        ! grep -q $'[^\r]$' "$d"/*/"$text" || { echo "$text has a line without CR LF"; return 1; }
+    done
+    cmp "$d"/*/bmplist.html "$top/build/web/bmplist.html" || { echo "the zip's page is not the one built"; return 1; }
     example env WINEARCH=win32 WINEPREFIX="$top/build/mingw-i686/wine" WINEDEBUG=-all wine "$(echo "$d"/*/bmplist.exe)"
 }
 # The same commit, cloned into a path with a space, packed again a while later.
@@ -96,7 +102,7 @@ again() {
 mkdir "$work/native" && cp "$top/examples/display.bmp" "$work/native/"
 (cd "$work/native" && "$top/build/deb/bmplist") && mv "$work/native/display.out" "$work/native.out" &&
     mv "$work/native/display.txt" "$work/native.txt"
-check "the .deb holds bmplist, its manual, README, NEWS, LICENSE, changelog and copyright, and its fields" contents
+check "the .deb holds bmplist, the page, its manual, README, NEWS, LICENSE, changelog and copyright, and its fields" contents
 check "the .deb's bmplist needs the C library only; its changelog, news and copyright are Debian's" unpacked
 check "lintian has nothing to say of the .deb" lint
 if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
