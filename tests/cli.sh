@@ -589,12 +589,12 @@ group_streams() {
 # run_plain: the program in the case's directory, for cases beyond one row
 run_plain() { (cd "$dir" && "${emu[@]}" "$prog") >"$work/stdout" 2>"$work/stderr"; status=$?; }
 
-# The README's table of which pixels reach which bit, against the program: a
+# The reference's table of which pixels reach which bit, against the program: a
 # bitmap whose row i has only pixel i set (pixel 0 the leftmost, the top bit of
 # the first byte) gives in display.out, read backwards, what each pixel reaches.
 group_bit_table() {
-    local readme=$here/../README.md rows='' p k got bits want table layout pixels all
-    new_case "the README's bit table is what the program does"
+    local readme=$here/../README.md reference=$here/../docs/reference.md rows='' p k got bits want table layout pixels all
+    new_case "the reference's bit table is what the program does"
     for ((p = 0; p < 32; p++)); do rows+=$(printf '%08x' $((1 << (31 - p)))); done
     bmp "$dir/display.bmp" "$rows"
     run_plain
@@ -608,8 +608,8 @@ group_bit_table() {
         done
         table+="| $k | $bits |"$'\n'
     done
-    want=$(sed -n '/^| bit of the row byte | pixels |$/,/^$/p' "$readme" | sed -n '3,10p')
-    [ "$want" = "${table%$'\n'}" ] || note "README has [$want], the program gives [$table]"
+    want=$(sed -n '/^| bit of the row byte | pixels |$/,/^$/p' "$reference" | sed -n '3,10p')
+    [ "$want" = "${table%$'\n'}" ] || note "docs/reference.md has [$want], the program gives [$table]"
     end_case
 
     # The README's layout that shows as drawn: its pixel for bit k, alone in a
@@ -686,6 +686,7 @@ group_recipes() {
     need convert-im6.q16 pnmtopng pnminvert /usr/bin/python3
     /usr/bin/python3 -c 'import PIL' 2>/dev/null || skip_group "needs Pillow for /usr/bin/python3 (python3-pil)"
     mkdir "$work/bin"
+    ln -s "$prog" "$work/bin/bmplist"
     printf '#!/bin/sh\nexec convert-im6.q16 "$@"\n' >"$work/bin/convert"
     printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$work/bin/python3"
     chmod +x "$work/bin/convert" "$work/bin/python3"
@@ -714,6 +715,13 @@ grey = Image.open(sys.argv[1]).convert("L")
 rgba = Image.new("RGBA", grey.size, (0, 0, 0, 0))
 rgba.putdata([(0, 0, 0, 255) if v == 0 else (0, 0, 0, 0) for v in grey.getdata()])
 rgba.save(sys.argv[2])' "$work/plain.png" "$work/transparent.png"
+    # The README's quick start, its two lines as they stand, on the anti-aliased picture.
+    local quick
+    quick=$(sed -n '/^<!-- quick start -->$/,/^```$/p' "$here/../README.md" | sed '1,2d;$d')
+    [ "$(wc -l <<<"$quick")" = 2 ] || { echo "the README's quick start is [$quick]"; exit 1; }
+    row "the README's quick start" \
+        "cp '$work/anti-aliased.png' picture.png && PATH='$work/bin':\$PATH bash -euo pipefail -c '${quick//\'/\'\\\'\'}' >preview" '' 0 '' \
+        "display.out=183c7e181818 display.txt=$(txt '$18,$3c,$7e,$18,$18,$18')"
     mapfile -t recipes < <(sed -n '/^<!-- recipes -->$/,/^```$/p' "$here/../README.md" | sed '1,2d;$d')
     [ ${#recipes[@]} -ge 3 ] || { echo "the README holds ${#recipes[@]} recipes"; exit 1; }
     for line in "${recipes[@]}"; do

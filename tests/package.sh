@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The packages as a user gets them (after scripts/package): the .deb's exact
-# contents and fields, lintian with nothing to say, as root dpkg -i, the
+# contents and fields, lintian with nothing to say, as root apt install, the
 # installed bmplist and dpkg -r; the zip's files and its bmplist.exe under
 # Wine (both set against the Linux build scripts/package made); and a second
 # build from a clone of the commit, elsewhere and later,
@@ -109,7 +109,7 @@ if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
     if dpkg -s bmplist >/dev/null 2>&1; then
         skip_case "installing the .deb" "a bmplist package is installed already"
     else
-        check "dpkg -i installs it" dpkg -i "$deb"
+        check "apt install of the .deb, as the README shows it, installs it" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$(realpath "$deb")"
         check "the installed bmplist has its version and manual" installed
         check "the installed bmplist converts the example" example bmplist
         check "dpkg -r removes every file it installed" dpkg -r bmplist

@@ -58,4 +58,7 @@ done <"$work/stdout"
 [ "$i" = ${#commands[@]} ] || note "only $i of ${#commands[@]} commands ran: $(head -c 300 "$work/stderr")"
 if [ ! -f "$dir/smiley.out" ] || [ ! -f "$dir/arrow.txt" ]; then note "the files were not written"; fi
 end_case
+# The guide's other commands need what Wine here does not have.
+skip_case "the guide's PowerShell examples" "Wine has no PowerShell"
+skip_case "the guide's magick and python lines" "no ImageMagick 7 or Python for Windows under Wine here; the Linux tests run the same recipes with ImageMagick 6 and Pillow"
 finish
