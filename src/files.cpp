@@ -33,7 +33,7 @@ constexpr int writing = _O_WRONLY;
 constexpr int creating = _O_CREAT;
 long read_some(int fd, void* p, std::size_t n, std::int64_t at)
 {
-    return at >= 0 && _lseeki64(fd, at, SEEK_SET) < 0 ? -1 : _read(fd, p, static_cast<unsigned>(n));
+    return _lseeki64(fd, at, SEEK_SET) < 0 ? -1 : _read(fd, p, static_cast<unsigned>(n));
 }
 long write_some(int fd, const void* p, std::size_t n, std::int64_t at)
 {
@@ -77,10 +77,7 @@ int open_name(const char* name, int flags) { return open(name, flags | O_NONBLOC
 constexpr int reading = O_RDONLY;
 constexpr int writing = O_WRONLY;
 constexpr int creating = O_CREAT;
-long read_some(int fd, void* p, std::size_t n, std::int64_t at)
-{
-    return at >= 0 ? pread(fd, p, n, at) : read(fd, p, n);
-}
+long read_some(int fd, void* p, std::size_t n, std::int64_t at) { return pread(fd, p, n, at); }
 long write_some(int fd, const void* p, std::size_t n, std::int64_t at)
 {
     return at >= 0 ? pwrite(fd, p, n, at) : write(fd, p, n);
@@ -149,9 +146,18 @@ void report(const std::string& file, const std::string& what, const std::string&
 
 void fail(open_file& f, const char* what, const std::string& reason)
 {
-    if (!f.failed)
+    if (!f.failed && f.hold_messages)
+        f.held = std::string(what) + (reason.empty() ? "" : ": ") + reason;
+    else if (!f.failed)
         report(f.name, what, reason);
     f.failed = true;
+}
+
+void take_failure(open_file& f, const open_file& part)
+{
+    if (part.failed && !f.failed)
+        report(f.name, part.held, "");
+    f.failed = f.failed || part.failed;
 }
 
 void fail(open_file& f, const char* what, int error) { fail(f, what, std::strerror(error_or_eio(error))); }
@@ -195,7 +201,8 @@ void open_input(open_file& f, const std::string& name)
         fail(f, what, error);
         return;
     }
-    f.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    f.regular = S_ISREG(st.st_mode);
+    f.size = f.regular ? static_cast<std::int64_t>(st.st_size) : 0;
     f.identity = identity_of(f.fd, st);
 }
 
@@ -241,7 +248,8 @@ void open_output(open_file& f, const std::string& name, std::initializer_list<co
     }
     if (created)
         keep_owner_access(f.fd, st);
-    if (!S_ISREG(st.st_mode))
+    f.regular = S_ISREG(st.st_mode);
+    if (!f.regular)
         wait_in_writes(f.fd);
 }
 
@@ -271,14 +279,13 @@ bool same_file(const file_identity& a, const file_identity& b)
 
 namespace {
 
-// Reads n bytes at at (or, for -1, where the last read ended); returns how many came.
+// Reads n bytes at at; returns how many came.
 std::size_t read_from(open_file& f, std::int64_t at, void* p, std::size_t n)
 {
     std::size_t got = 0;
     while (f.fd >= 0 && !f.failed && got < n) {
         errno = 0;
-        const long r = read_some(f.fd, static_cast<char*>(p) + got, n - got,
-                                 at < 0 ? -1 : at + static_cast<std::int64_t>(got));
+        const long r = read_some(f.fd, static_cast<char*>(p) + got, n - got, at + static_cast<std::int64_t>(got));
         if (r > 0)
             got += static_cast<std::size_t>(r);
         else if (r == 0)
@@ -309,9 +316,7 @@ bool write_to(open_file& f, std::int64_t at, const void* p, std::size_t n)
 
 } // namespace
 
-std::size_t read_block(open_file& f, void* p, std::size_t n) { return read_from(f, -1, p, n); }
-
-bool read_at(open_file& f, std::int64_t at, void* p, std::size_t n) { return read_from(f, at, p, n) == n; }
+std::size_t read_at(open_file& f, std::int64_t at, void* p, std::size_t n) { return read_from(f, at, p, n); }
 
 bool write_at(open_file& f, std::int64_t at, const void* p, std::size_t n) { return write_to(f, at, p, n); }
 

@@ -23,16 +23,27 @@ struct open_file {
     std::string name;        // as the user gave it, for messages
     int fd = -1;             // -1 when not open
     std::int64_t size = 0;   // at the open; 0 for anything but a regular file
+    bool regular = false;    // a regular file, which takes writes at any position
     file_identity identity;  // also for a file that could not be opened, where its name leads to one
     bool failed = false;
     bool quiet_broken_pipe = false;  // a reader that leaves ends the writes without a message
     bool reader_left = false;        // and so it did
+    bool hold_messages = false;      // a failure's message is kept in held, not printed
+    std::string held;
 };
+
+// Whether two threads may read and write one file at positions at once: POSIX's
+// pread and pwrite do; the Windows runtime's seek and then read or write do not.
+#ifdef _WIN32
+inline constexpr bool positioned_io_in_parallel = false;
+#else
+inline constexpr bool positioned_io_in_parallel = true;
+#endif
 
 // Prints "bmplist: <file>: <what>: <reason>" on standard error.
 void report(const std::string& file, const std::string& what, const std::string& reason);
 
-// Reports the first failure on f, with reason, and marks f failed.
+// Reports the first failure on f, with reason (or holds it, with hold_messages), and marks f failed.
 void fail(open_file& f, const char* what, const std::string& reason);
 
 // As above, with the reason of an errno value (EIO where there was none).
@@ -60,17 +71,18 @@ file_identity regular_identity(int fd);
 // Returns whether a and b are known to be one file.
 bool same_file(const file_identity& a, const file_identity& b);
 
-// Reads up to n bytes into p and returns how many came: fewer only where f
-// ended before its size at the open, which fails f.
-std::size_t read_block(open_file& f, void* p, std::size_t n);
+// Marks f failed where part, a copy of it that held its messages, failed, and
+// prints part's message where f had not failed before.
+void take_failure(open_file& f, const open_file& part);
 
-// Reads exactly n bytes at position at into p; returns whether they all came, else fails f.
-bool read_at(open_file& f, std::int64_t at, void* p, std::size_t n);
+// Reads up to n bytes at position at into p and returns how many came: fewer
+// only where f ended before its size at the open, or failed, which fails f.
+std::size_t read_at(open_file& f, std::int64_t at, void* p, std::size_t n);
 
 // Writes the n bytes at p at position at; returns whether f is still whole.
 bool write_at(open_file& f, std::int64_t at, const void* p, std::size_t n);
 
-// Writes the n bytes at p where the last write ended; returns whether f is still whole.
+// Writes the n bytes at p where the last write ended (standard output); returns whether f is still whole.
 bool write_all(open_file& f, const void* p, std::size_t n);
 
 // Makes f size bytes long, zeros standing for what was never written.

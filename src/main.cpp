@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <new>
 #include <string>
 #include <vector>
@@ -106,38 +108,98 @@ struct bitmap_seen {
     picture_counts counts;
 };
 
-// Stage 1: every whole row of bitmap, folded, at its place in the empty packed,
-// a block at a time; the rows read last go first.
-void convert_rows(open_file& bitmap, open_file& packed, bitmap_seen& seen)
+// Runs part(0) here and, for a large job, part(1) meanwhile on a second thread,
+// each on copies of the files that hold their messages; where no thread can be
+// had, after part(0). Then the files take the second part's failures. A second
+// thread halves the time of a 512 MiB bitmap: measured in docs/maintainers.md.
+template <class Part>
+void in_halves(bool large, open_file& a, open_file& b, Part part)
+{
+    if (!large || !positioned_io_in_parallel) {
+        part(0, a, b);
+        if (large)
+            part(1, a, b);
+        return;
+    }
+    open_file a2, b2;
+    std::future<void> second;
+    try {
+        a2 = a;
+        b2 = b;
+        a2.hold_messages = b2.hold_messages = true;
+        second = std::async(std::launch::async, [&] { part(1, a2, b2); });
+    } catch (const std::exception&) {
+        // No memory or no thread for it: the second half runs here, after the first.
+    }
+    part(0, a, b);
+    if (!second.valid()) {
+        part(1, a, b);
+        return;
+    }
+    second.get();
+    take_failure(a, a2);
+    take_failure(b, b2);
+}
+
+// Rows [from, to) of the bitmap's rows, folded, at their places in packed, a
+// block at a time; from row 0, its header comes with its first rows, in one read.
+void convert_part(open_file& bitmap, open_file& packed, std::int64_t from, std::int64_t to, bitmap_seen& seen)
 {
     const std::int64_t rows = whole_rows(bitmap.size);
-    const std::int64_t head = std::min(bitmap.size, pixel_data_offset);
-    const std::int64_t block = std::min(rows, convert_block);
-    if (bitmap.fd < 0 || bitmap.size == 0)
-        return;
+    const std::int64_t head = from == 0 ? std::min(bitmap.size, pixel_data_offset) : 0;
+    const std::int64_t block = std::min(to - from, convert_block);
     const auto in = buffer_for(bitmap, head + block * row_bytes);
     const auto out = buffer_for(packed, block);
     if (!in || !out)
         return;
-
-    // The header comes with the first rows, in one read.
-    std::size_t got = read_block(bitmap, in.get(), static_cast<std::size_t>(head + block * row_bytes));
-    seen.head_size = std::min(got, static_cast<std::size_t>(head));
-    std::memcpy(seen.head, in.get(), seen.head_size);
-    seen.counts.width = counted_width(seen.head, seen.head_size);
-    const unsigned char* row = in.get() + seen.head_size;
-    got -= seen.head_size;
-    for (std::int64_t done = 0;;) {
+    for (std::int64_t done = from;;) {
+        const std::int64_t at = done == 0 ? 0 : pixel_data_offset + done * row_bytes;
+        const std::size_t want = static_cast<std::size_t>((done == 0 ? head : 0) + std::min(to - done, block) * row_bytes);
+        std::size_t got = read_at(bitmap, at, in.get(), want);
+        const unsigned char* row = in.get();
+        if (done == 0) {
+            seen.head_size = std::min(got, static_cast<std::size_t>(head));
+            std::memcpy(seen.head, in.get(), seen.head_size);
+            seen.counts.width = counted_width(seen.head, seen.head_size);
+            row += seen.head_size;
+            got -= seen.head_size;
+        }
         const auto n = static_cast<std::size_t>(got / row_bytes);
         fold_rows(row, n, out.get());
         count_pixels(row, n, seen.counts);
         write_at(packed, rows - done - static_cast<std::int64_t>(n), out.get(), n);
         done += static_cast<std::int64_t>(n);
-        if (bitmap.failed || done == rows)
+        if (bitmap.failed || done == to)
             break;
-        got = read_block(bitmap, in.get(), static_cast<std::size_t>(std::min(rows - done, block) * row_bytes));
-        row = in.get();
     }
+}
+
+// Stage 1: every whole row of bitmap, folded, at its place in the empty packed;
+// the rows read last go first.
+void convert_rows(open_file& bitmap, open_file& packed, bitmap_seen& seen)
+{
+    const std::int64_t rows = whole_rows(bitmap.size);
+    if (bitmap.fd < 0 || bitmap.size == 0)
+        return;
+    const bool large = rows >= 4 * convert_block;
+    bitmap_seen second;
+    if (large) {
+        // The second half counts its pixels within the width of the header, which it does not read.
+        unsigned char head[pixel_data_offset];
+        second.counts.width = counted_width(head, read_at(bitmap, 0, head, sizeof head));
+    }
+    const std::int64_t half = large ? rows / 2 : rows;
+    in_halves(large, bitmap, packed, [&](int k, open_file& b, open_file& p) {
+        if (k == 0)
+            convert_part(b, p, 0, half, seen);
+        else
+            convert_part(b, p, half, rows, second);
+    });
+    seen.counts.rows += second.counts.rows;
+    seen.counts.set_pixels += second.counts.set_pixels;
+    seen.counts.early_rows += second.counts.early_rows;
+    seen.counts.blurred_rows += second.counts.blurred_rows;
+    seen.counts.any_bit = seen.counts.any_bit || second.counts.any_bit;
     // The rows read are at their places; zero bytes stand for the rest.
     if (bitmap.failed)
         set_size(packed, rows);
@@ -158,41 +220,88 @@ int warn_about(const open_file& bitmap, const bitmap_seen& seen)
     return static_cast<int>(found.size());
 }
 
-// Stage 2: every byte of packed as an entry of one line in listing, CR LF behind the last.
+// Where a part of the listing ended, and whether the line end is behind it.
+struct listed {
+    std::int64_t end;
+    bool ended;
+};
+
+// Bytes [from, to) of packed as entries of listing from its text position at,
+// a block at a time, each block's text with a "," before it but the file's
+// first and CR LF behind the file's last; at any position only where the
+// listing is a regular file, else where the last write ended.
+listed list_part(open_file& packed, open_file& listing, std::int64_t from, std::int64_t to, std::int64_t at)
+{
+    const std::int64_t block = std::min(to - from, listing_block);
+    const auto bytes = buffer_for(packed, block);
+    const auto text = buffer_for(listing, 1 + static_cast<std::int64_t>(entry_max) * block + 2);
+    if (!bytes || !text)
+        return {at, false};
+    char* const t = reinterpret_cast<char*>(text.get());
+    t[0] = ',';
+    for (std::int64_t done = from; done < to && !packed.failed;) {
+        const std::size_t got = read_at(packed, done, bytes.get(), static_cast<std::size_t>(std::min(to - done, block)));
+        if (got == 0)
+            break;
+        char* end = t + 1 + list_entries(bytes.get(), got, t + 1);
+        const char* begin = done == 0 ? t + 1 : t;
+        done += static_cast<std::int64_t>(got);
+        if (done == packed.size)
+            end = std::copy_n(line_end, 2, end);
+        const auto n = static_cast<std::size_t>(end - begin);
+        if (listing.regular)
+            write_at(listing, at, begin, n);
+        else
+            write_all(listing, begin, n);
+        at += static_cast<std::int64_t>(n);
+        if (done == packed.size)
+            return {at, true};
+    }
+    return {at, false};
+}
+
+// Stage 2: every byte of packed as an entry of one line in listing, CR LF
+// behind the last.
 void write_listing(open_file& packed, open_file& listing)
 {
     // No more is read than the file held at its open: a device such as
     // /dev/zero in its place would never end.
-    std::int64_t unread = packed.size;
-    if (packed.fd < 0 || unread == 0)
+    const std::int64_t size = packed.size;
+    if (packed.fd < 0 || size == 0)
         return;
-    const std::int64_t block = std::min(unread, listing_block);
-    const auto bytes = buffer_for(packed, block);
-    // A "," before a block's entries, and the line end behind the last block's.
-    const auto text = buffer_for(listing, 1 + static_cast<std::int64_t>(entry_max) * block + 2);
-    if (!bytes || !text)
-        return;
-    char* const t = reinterpret_cast<char*>(text.get());
-    t[0] = ',';
-    bool first = true;
-    bool ended = false;
-    while (unread > 0 && !packed.failed) {
-        const std::size_t got = read_block(packed, bytes.get(), static_cast<std::size_t>(std::min(unread, block)));
-        unread -= static_cast<std::int64_t>(got);
-        if (got == 0)
-            break;
-        char* end = t + 1 + list_entries(bytes.get(), got, t + 1);
-        // A read that failed ends the data: the line end goes behind what was listed.
-        if (unread == 0 || packed.failed) {
-            end = std::copy_n(line_end, 2, end);
-            ended = true;
+    // The second half's text starts where the first's ends: 4 bytes an entry
+    // with its ",", 3 for one of one digit, less the first entry's ",".
+    bool large = size >= 4 * listing_block && listing.regular;
+    const std::int64_t half = large ? size / 2 : size;
+    std::int64_t second_at = -1;
+    if (large) {
+        open_file counting = packed;
+        counting.hold_messages = true;
+        const auto b = buffer_for(counting, listing_block);
+        for (std::int64_t done = 0; b && done < half && !counting.failed;) {
+            const std::size_t got = read_at(counting, done, b.get(), static_cast<std::size_t>(std::min(half - done, listing_block)));
+            second_at += static_cast<std::int64_t>(entry_max * got) -
+                         std::count_if(b.get(), b.get() + got, [](unsigned char v) { return v < 16; });
+            done += static_cast<std::int64_t>(got);
         }
-        char* const begin = first ? t + 1 : t;
-        write_all(listing, begin, static_cast<std::size_t>(end - begin));
-        first = false;
+        // Where the first half cannot be counted, it is listed alone, as far as it can be read.
+        large = !counting.failed;
     }
-    if (!first && !ended)
-        write_all(listing, line_end, 2);
+    listed parts[2] = {{0, false}, {0, false}};
+    in_halves(large, packed, listing, [&](int k, open_file& p, open_file& l) {
+        parts[k] = k == 0 ? list_part(p, l, 0, large ? half : size, 0) : list_part(p, l, half, size, second_at);
+    });
+    // A read that failed ends the data: the line end goes behind what was
+    // listed, the first half's where it stopped short.
+    const listed whole = large && parts[0].end == second_at ? parts[1] : parts[0];
+    if (!whole.ended && whole.end > 0) {
+        if (listing.regular)
+            write_at(listing, whole.end, line_end, 2);
+        else
+            write_all(listing, line_end, 2);
+        if (large)
+            set_size(listing, whole.end + 2);
+    }
 }
 
 // The preview of the rows bitmap had at its conversion, top row (the file's
@@ -211,7 +320,8 @@ void write_preview(open_file& bitmap, open_file& out)
     for (std::int64_t done = 0; done < rows && !out.failed;) {
         const std::int64_t n = std::min(rows - done, block);
         const std::int64_t first = rows - done - n;
-        if (!read_at(bitmap, pixel_data_offset + first * row_bytes, in.get(), static_cast<std::size_t>(n * row_bytes)))
+        const auto want = static_cast<std::size_t>(n * row_bytes);
+        if (read_at(bitmap, pixel_data_offset + first * row_bytes, in.get(), want) < want)
             return;
         std::size_t used = 0;
         for (std::int64_t j = n - 1; j >= 0; --j)
@@ -291,7 +401,7 @@ int main(int argc, char** argv)
         o.names.emplace_back("display.bmp");
     bool ok = true;
     int warnings = 0;
-    for (std::size_t i = 0; i < o.names.size(); ++i) {
+    for (std::size_t i = 0; i < o.names.size(); ++i) try {
         // Several previews are told apart as head tells files apart.
         std::string header;
         if (o.names.size() > 1)
@@ -299,6 +409,10 @@ int main(int argc, char** argv)
         const outcome r = convert(o.names[i], o, header, out);
         ok &= r.ok;
         warnings += r.warnings;
+    } catch (const std::bad_alloc&) {
+        // Buffers say so themselves; this is for the little memory a message or a name takes.
+        report(o.names[i], "cannot allocate a buffer", std::strerror(ENOMEM));
+        ok = false;
     }
     // A reader of the preview that left is no failure: the files are complete.
     ok &= !out.failed || out.reader_left;

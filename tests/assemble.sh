@@ -27,7 +27,7 @@ longest_line=512
 ld65_config='MEMORY { ROM: start = 0, size = $10000, file = %O; } SEGMENTS { CODE: load = ROM; }'
 
 # assemble ASSEMBLER FORM DIR: assembles DIR/display.txt, as one line or split
-# by the README's pipeline, into DIR/ASSEMBLER.bin
+# by the reference's pipeline, into DIR/ASSEMBLER.bin
 assemble() {
     local asm=$1 form=$2 d=$3 directive body
     case $asm in ca65 | dasm) directive=.byte ;; xa) directive=.byt ;; esac
@@ -76,10 +76,10 @@ for rows in "${row_counts[@]}"; do
     done
 done
 
-# The README shows the split pipeline as it stands in its file.
-if grep -qxF "$(tail -n 1 "$examples/split-listing.sh")" "$here/../README.md"; then
-    record "the README shows examples/split-listing.sh"
+# The reference shows the split pipeline as it stands in its file.
+if grep -qxF "$(tail -n 1 "$examples/split-listing.sh")" "$here/../docs/reference.md"; then
+    record "docs/reference.md shows examples/split-listing.sh"
 else
-    record "the README shows examples/split-listing.sh" "its pipeline is not in README.md"
+    record "docs/reference.md shows examples/split-listing.sh" "its pipeline is not in docs/reference.md"
 fi
 finish

@@ -7,7 +7,7 @@
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
 #   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
-#          disk-full | size-limit | immutable | low-memory | shorter
+#          disk-full | size-limit | immutable | low-memory | shorter | no-thread
 #   (Linux builds only: strace, namespaces, chattr and ulimit act on Linux processes)
 # The scripts given to bash -c and the listings hold literal dollar signs.
 # shellcheck disable=SC2016
@@ -22,12 +22,14 @@ lib_start
 # shellcheck disable=SC2034 # read by lib_cleanup
 lib_cleanup_extra='chattr -i "$work"/*/display.out 2>/dev/null'
 
-# A bitmap larger than every block of the program, and a small one; and their expected files.
+# A bitmap that the program converts in two halves, each of many blocks, one
+# of several blocks in one part, and a small one; and their expected files.
 make_input() {  # make_input NAME SEED SIZE
     mkdir "$work/$1"
     (cd "$work/$1" && "$ref" "$2" "$3") || { echo "reference failed"; exit 2; }
 }
 make_input large 6 2621505
+make_input medium 8 400062
 make_input small 7 126
 input=$work/large
 
@@ -84,7 +86,7 @@ group_sweep() {
     # LeakSanitizer cannot run under ptrace; the other tests check for leaks.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     local only=${file//./\\.}
-    calls=(openat read lseek write writev pwrite64 close fstat newfstatat statx ftruncate fcntl)
+    calls=(openat read pread64 lseek write writev pwrite64 close fstat newfstatat statx ftruncate fcntl)
     for input in "$work/small" "$work/large"; do
         fresh
         run_under strace -f -o "$work/strace.log" -P "$file" -P "$dir/$file" -e trace="$(IFS=,; echo "${calls[*]}")"
@@ -98,7 +100,7 @@ group_sweep() {
             *) record "$file: the program opens and closes it" "calls seen: ${made[*]:-none}"; continue ;;
         esac
         case " ${made[*]} " in
-            *" read "* | *" write "*) ;;
+            *" read "* | *" write "* | *" pread64 "* | *" pwrite64 "*) ;;
             *) record "$file: the program reads or writes it" "calls seen: ${made[*]}" ;;
         esac
         for call in "${made[@]}"; do
@@ -182,12 +184,13 @@ group_shorter() {
     local file when rows notes
     strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    input=$work/large
+    # One part of several blocks, so that the reads come in one order.
+    input=$work/medium
     # file | the read that finds nothing
     while read -r file when; do
         notes=()
         fresh
-        run_under strace -f -o "$work/strace.log" -P "$dir/$file" -e trace=read -e inject="read:retval=0:when=$when"
+        run_under strace -f -o "$work/strace.log" -P "$dir/$file" -e trace=pread64 -e inject="pread64:retval=0:when=$when"
         grep -q INJECTED "$work/strace.log" || notes+=("nothing was injected")
         [ "$status" = 1 ] || notes+=("exit status $status, not 1")
         grep -v '^bmplist: display\.bmp: \(warning\|hint\): \|^strace: ' "$work/stderr" >"$work/lines"
@@ -217,7 +220,7 @@ display.out 2
 ROWS
     # A read error at the very first read: no row read, zeros for all of them.
     fresh
-    run_under strace -f -o "$work/strace.log" -P "$dir/display.bmp" -e trace=read -e inject=read:error=EIO:when=1
+    run_under strace -f -o "$work/strace.log" -P "$dir/display.bmp" -e trace=pread64 -e inject=pread64:error=EIO:when=1
     notes=()
     grep -q INJECTED "$work/strace.log" || notes+=("nothing was injected")
     grep -q '^bmplist: display.bmp: read error: Input/output error$' "$work/stderr" || notes+=("stderr: $(head -c 300 "$work/stderr")")
@@ -255,6 +258,24 @@ group_low_memory() {
         record "the limits reach below loading and into failed allocations" "$unloadable unloadable, $failing failing"
 }
 
+# No second thread to be had: thread creation made to fail, as strace can, and
+# seen to have been tried; both halves then run in the caller, with the same
+# files. A build that never starts the thread fails this case, and so does one
+# whose files differ without it. (LeakSanitizer would need a thread of its own.)
+group_no_thread() {
+    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    input=$work/large
+    fresh
+    run_under strace -f -o "$work/strace.log" -e trace=clone,clone3 -e inject=clone,clone3:error=EAGAIN
+    sed -i '/^strace: /d' "$work/stderr"
+    local notes=()
+    grep -q INJECTED "$work/strace.log" || notes+=("no thread creation was tried, so none failed")
+    [ "$status" = 0 ] || notes+=("exit status $status: $(head -c 300 "$work/stderr")")
+    oracle "no thread to be had: the same files"
+    record "no thread to be had: thread creation was tried and failed" "${notes[@]}"
+}
+
 case $group in
     sweep-*) group_sweep "${group#sweep-}" ;;
     disk-full) group_disk_full ;;
@@ -262,6 +283,7 @@ case $group in
     immutable) group_immutable ;;
     low-memory) group_low_memory ;;
     shorter) group_shorter ;;
+    no-thread) group_no_thread ;;
     *) echo "unknown group $group"; exit 2 ;;
 esac
 finish
