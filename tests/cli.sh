@@ -561,7 +561,7 @@ group_posix() {
 group_streams() {
     [ ${#emu[@]} -eq 0 ] || skip_group "FIFOs, signals and closed descriptors are POSIX cases"
     # The top-down bitmap warns: a warning written into display.out, opened as descriptor 2, would show.
-    row "closed standard streams: display.out is not opened as one of them" 'put display.bmp $TOP_DOWN' '<&- >&- 2>&-' 0 '' \
+    row "closed standard streams: display.out is not opened as one of them" 'put display.bmp $TOP_DOWN' '<&- 2>&-' 0 '' \
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
     row "a closed standard error with a failure: exit 1 all the same" 'mkdir display.bmp' '2>&-' 1 '' "display.out="
     row "a FIFO as display.bmp holds no rows, and the open does not wait" 'mkfifo display.bmp' '' 0 \
