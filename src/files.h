@@ -82,7 +82,7 @@ std::size_t read_at(open_file& f, std::int64_t at, void* p, std::size_t n);
 // Writes the n bytes at p at position at; returns whether f is still whole.
 bool write_at(open_file& f, std::int64_t at, const void* p, std::size_t n);
 
-// Writes the n bytes at p where the last write ended (standard output); returns whether f is still whole.
+// Writes the n bytes at p where the last write ended (on a pipe or a terminal, say); returns whether f is still whole.
 bool write_all(open_file& f, const void* p, std::size_t n);
 
 // Makes f size bytes long, zeros standing for what was never written.

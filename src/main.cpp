@@ -109,9 +109,10 @@ struct bitmap_seen {
 };
 
 // Runs part(0) here and, for a large job, part(1) meanwhile on a second thread,
-// each on copies of the files that hold their messages; where no thread can be
-// had, after part(0). Then the files take the second part's failures. A second
-// thread halves the time of a 512 MiB bitmap: measured in docs/maintainers.md.
+// on copies of the files that hold its messages until the files take its
+// failures after part(0)'s; where no thread can be had, part(1) runs here
+// after part(0). The second thread takes a third off the time of a 512 MiB
+// bitmap (docs/maintainers.md).
 template <class Part>
 void in_halves(bool large, open_file& a, open_file& b, Part part)
 {
@@ -260,8 +261,25 @@ listed list_part(open_file& packed, open_file& listing, std::int64_t from, std::
     return {at, false};
 }
 
+// Returns the length of the entries of packed's first n bytes joined by ",",
+// with the "," behind the last: 4 bytes an entry with its ",", 3 for one of
+// one digit, less the first entry's ",".
+std::int64_t text_size(open_file& packed, std::int64_t n)
+{
+    std::int64_t size = -1;
+    const auto b = buffer_for(packed, listing_block);
+    for (std::int64_t done = 0; b && done < n && !packed.failed;) {
+        const std::size_t got = read_at(packed, done, b.get(), static_cast<std::size_t>(std::min(n - done, listing_block)));
+        size += static_cast<std::int64_t>(entry_max * got) -
+                std::count_if(b.get(), b.get() + got, [](unsigned char v) { return v < 16; });
+        done += static_cast<std::int64_t>(got);
+    }
+    return size;
+}
+
 // Stage 2: every byte of packed as an entry of one line in listing, CR LF
-// behind the last.
+// behind the last. A large one in two halves: the second half's text starts
+// where the first's ends, which the second thread counts first.
 void write_listing(open_file& packed, open_file& listing)
 {
     // No more is read than the file held at its open: a device such as
@@ -269,31 +287,23 @@ void write_listing(open_file& packed, open_file& listing)
     const std::int64_t size = packed.size;
     if (packed.fd < 0 || size == 0)
         return;
-    // The second half's text starts where the first's ends: 4 bytes an entry
-    // with its ",", 3 for one of one digit, less the first entry's ",".
-    bool large = size >= 4 * listing_block && listing.regular;
+    const bool large = size >= 4 * listing_block && listing.regular;
     const std::int64_t half = large ? size / 2 : size;
     std::int64_t second_at = -1;
-    if (large) {
-        open_file counting = packed;
-        counting.hold_messages = true;
-        const auto b = buffer_for(counting, listing_block);
-        for (std::int64_t done = 0; b && done < half && !counting.failed;) {
-            const std::size_t got = read_at(counting, done, b.get(), static_cast<std::size_t>(std::min(half - done, listing_block)));
-            second_at += static_cast<std::int64_t>(entry_max * got) -
-                         std::count_if(b.get(), b.get() + got, [](unsigned char v) { return v < 16; });
-            done += static_cast<std::int64_t>(got);
-        }
-        // Where the first half cannot be counted, it is listed alone, as far as it can be read.
-        large = !counting.failed;
-    }
     listed parts[2] = {{0, false}, {0, false}};
     in_halves(large, packed, listing, [&](int k, open_file& p, open_file& l) {
-        parts[k] = k == 0 ? list_part(p, l, 0, large ? half : size, 0) : list_part(p, l, half, size, second_at);
+        if (k == 0) {
+            parts[0] = list_part(p, l, 0, half, 0);
+            return;
+        }
+        second_at = text_size(p, half);
+        if (!p.failed)
+            parts[1] = list_part(p, l, half, size, second_at);
     });
     // A read that failed ends the data: the line end goes behind what was
-    // listed, the first half's where it stopped short.
-    const listed whole = large && parts[0].end == second_at ? parts[1] : parts[0];
+    // listed, the first half's where it stopped short, or where the second
+    // could not be counted.
+    const listed whole = large && parts[0].end == second_at && parts[1].end > 0 ? parts[1] : parts[0];
     if (!whole.ended && whole.end > 0) {
         if (listing.regular)
             write_at(listing, whole.end, line_end, 2);

@@ -6,6 +6,7 @@
 #include "../reference.h"
 
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -51,11 +52,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         listing += bmplist::line_end;
     if (listing != reference::listing(packed))
         __builtin_trap();
+    // The listing reads back as the bytes it lists, and any bytes as a listing
+    // give a message or bytes, never a crash.
+    std::vector<unsigned char> back;
+    if (rows > 0 && (bmplist::parse_listing(listing, back) || std::string(back.begin(), back.end()) != packed))
+        __builtin_trap();
+    bmplist::parse_listing(bitmap, back);
 
     std::string preview;
     for (std::size_t k = rows; k-- > 0;) {
         char line[bmplist::preview_line_max];
         preview.append(line, bmplist::preview_line(bytes + 62 + 4 * k, line));
+        // Every set pixel reaches something or is in columns 0 to 5, and a byte laid out folds back.
+        unsigned char reach[32], row[4];
+        bmplist::reach_of_pixels(bytes + 62 + 4 * k, reach);
+        for (int p = 0; p < 32; ++p)
+            if ((reach[p] == bmplist::reach_clear) == ((bytes[62 + 4 * k + p / 8] >> (7 - p % 8) & 1) != 0) ||
+                (reach[p] == bmplist::reach_nothing) != (p < 6 && reach[p] != bmplist::reach_clear))
+                __builtin_trap();
+        bmplist::lay_out(bytes[62 + 4 * k], row);
+        if (bmplist::fold_row(row[0], row[1], row[2], row[3]) != bytes[62 + 4 * k])
+            __builtin_trap();
     }
     if (preview != reference::preview(bitmap))
         __builtin_trap();
