@@ -314,6 +314,9 @@ netpbm-early-columns|display.bmp: warning: pixels set in columns 0 to 5 in 11 of
 ROWS
     )
 
+    row "the logo's lettering fails --strict" 'fixture pillow-recipe' --strict 1 \
+        "$f: warning: in 10 of 16 rows $blurred|$f: hint: $drawn" "$(reference_of "$fixtures/pillow-recipe.bmp")"
+
     # Counted across reads and blocks: 199999 rows 03 ff ff ff, pixels 6 to 31
     # (26 each), then one row ff 00 00 00, pixels 0 to 7, 6 of them in columns
     # 0 to 5: 199999 * 26 + 8 = 5199982 of 200000 * 32 = 6400000 set. Every
