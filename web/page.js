@@ -196,10 +196,23 @@ async function openFile(file) {
   await openPicture(file);
 }
 
+// The height a PNG, GIF or BMP file gives in its header, before a browser that
+// refuses very tall pictures decodes it; 0 where the header does not say.
+function headerHeight(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes.length >= 24 && view.getUint32(0) === 0x89504e47) return view.getUint32(20);
+  if (bytes.length >= 10 && view.getUint32(0) === 0x47494638) return view.getUint16(8, true);
+  if (bytes.length >= 26 && view.getUint16(0) === 0x424d) return Math.abs(view.getInt32(22, true));
+  return 0;
+}
+
 async function openPicture(file) {
+  const tooTall = (rows) => showMessage(`${file.name} is ${rows} rows high: the display takes at most ${MAX_ROWS}.`);
+  const height = headerHeight(new Uint8Array(await file.slice(0, 32).arrayBuffer()));
+  if (height > MAX_ROWS) return tooTall(height);
   const image = await decodePicture(file);
   if (!image) return showMessage(`${file.name} is no picture this browser can read (PNG, GIF, JPEG, WebP or BMP).`);
-  if (image.height > MAX_ROWS) return showMessage(`${file.name} is ${image.height} rows high: the display takes at most ${MAX_ROWS}.`);
+  if (image.height > MAX_ROWS) return tooTall(image.height);
   source = { kind: "picture", image };
   $("picture-controls").hidden = false;
   $("as-picture").hidden = true;

@@ -249,12 +249,23 @@ async function run(name) {
   got = await pageText(page);
   record(`${name}: a bad entry gets a message that names it`, got.message.includes('"$1g"') ? [] : [`message [${got.message}]`]);
 
-  // Bad input: a file that is no picture.
-  const junk = path.join(work, "junk.png");
-  fs.writeFileSync(junk, "not a picture");
-  await (await page.$("#file")).uploadFile(junk);
-  await page.waitForFunction(() => !document.getElementById("message").hidden, { timeout: 30000 });
-  record(`${name}: a file that is no picture gets a message`, []);
+  // Bad input: a file that is no picture, a picture taller than 65536 rows,
+  // a file over 64 MiB: each a message on the page, naming what is wrong.
+  const bad = [
+    ["junk.png", Buffer.from("not a picture"), "no picture this browser can read"],
+    ["tall.png", png(1, 65537, new Uint8Array(4 * 65537).fill(255)), "65537 rows high"],
+    ["huge.bmp", Buffer.alloc(64 * 1024 * 1024 + 1), "over 64 MiB"],
+  ];
+  const messages = [];
+  for (const [file, bytes, says] of bad) {
+    fs.writeFileSync(path.join(work, file), bytes);
+    await page.evaluate(() => { document.getElementById("message").hidden = true; });
+    await (await page.$("#file")).uploadFile(path.join(work, file));
+    await page.waitForFunction(() => !document.getElementById("message").hidden, { timeout: 30000 });
+    const message = (await pageText(page)).message;
+    if (!message.includes(says)) messages.push(`${file}: [${message}]`);
+  }
+  record(`${name}: bad input gets a message that says what is wrong`, messages);
 
   // Speed: a 32 x 65536 bitmap, converted and drawn (a figure, not a test).
   const tall = path.join(work, "tall.bmp");
