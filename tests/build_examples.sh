@@ -30,12 +30,10 @@ counting_path() {
     export PATH=$work/bin:$PATH
 }
 runs() { wc -l <"$work/runs"; }
-# arrow FILE: FILE an 8 x 6 arrow in the layout that shows as drawn, no warning under --strict
-arrow() {
-    local line art=()
-    for line in "...##..." "..####.." ".######." "...##..." "...##..." "...##..."; do
-        art+=("......${line:0:2}..................${line:2:6}")
-    done
+# arrow_bmp FILE: FILE the arrow in the layout that shows as drawn, no warning under --strict
+arrow_bmp() {
+    local art
+    mapfile -t art < <(layout "${arrow[@]}")
     bmp "$1" "$(art_rows "${art[@]}")"
 }
 # expected BITMAP: $work/expected/expected.out is what BITMAP lists as
@@ -47,8 +45,8 @@ group_make() {
     counting_path
     mkdir -p "$d/icons" && cp "$examples/make/Makefile" "$d/"
     cp "$examples/display.bmp" "$d/icons/smiley.bmp"
-    arrow "$d/icons/arrow-up.bmp"
-    arrow "$d/icons/zz.bmp"
+    arrow_bmp "$d/icons/arrow-up.bmp"
+    arrow_bmp "$d/icons/zz.bmp"
     # built: icons.bin holds the icons' bytes in the order of their names, each behind its label
     built() {
         cat "$d/icons/arrow-up.out" "$d/icons/smiley.out" "$d/icons/zz.out" | cmp -s - "$d/icons.bin" &&
@@ -86,7 +84,7 @@ group_make() {
     else
         record "an icon that warns fails make, and the next make too"
     fi
-    arrow "$d/icons/zz.bmp"
+    arrow_bmp "$d/icons/zz.bmp"
     make_runs "the mended icon builds" 7
 
     # A failed run: a listing that is a directory. make fails, and fails again.
@@ -145,7 +143,7 @@ group_cmake() {
         else
             record "$generator: touching display.bmp runs bmplist once more" "$(runs) runs, $before before"
         fi
-        arrow "$d/src/display.bmp"
+        arrow_bmp "$d/src/display.bmp"
         expected "$d/src/display.bmp"
         if cmake --build "$b" >"$work/log" 2>&1 && cmp -s "$b/logo.bin" "$work/expected/expected.out"; then
             record "$generator: a changed display.bmp rebuilds the listing and the binary"

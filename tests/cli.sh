@@ -246,13 +246,6 @@ truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 
 ROWS
 }
 
-# layout LINE...: each 8-pixel line of a display drawing as the 32 pixels that
-# show it as drawn: its pixels 0 and 1 at 6 and 7, 2 to 7 at 26 to 31
-layout() {
-    local line
-    for line in "$@"; do printf '......%s..................%s\n' "${line:0:2}" "${line:2:6}"; done
-}
-SMILEY=("..####.." ".#....#." "#.#..#.#" "#......#" "#.#..#.#" "#..##..#" ".#....#." "..####..")
 
 # Pictures whose header fits but whose listing would not show them: a warning
 # and a hint each, the files as ever.
@@ -263,11 +256,11 @@ group_picture() {
     local blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
     local empty="check the colours: a set pixel is colour 1 of the colour table; where the background was transparent, flatten it onto white first; see"
     local smiley_right=() line
-    for line in "${SMILEY[@]}"; do smiley_right+=("........................$line"); done
+    for line in "${smiley[@]}"; do smiley_right+=("........................$line"); done
 
     # The smiley drawn as the display shows it: each line's pixels are its byte's
     # bits, bit 7 first (..####.. is 3c, .#....#. is 42, #.#..#.# is a5, ...).
-    row "an 8 x 8 smiley in the layout shows as drawn" "art display.bmp $(layout "${SMILEY[@]}" | tr '\n' ' ')" --strict 0 '' \
+    row "an 8 x 8 smiley in the layout shows as drawn" "art display.bmp $(layout "${smiley[@]}" | tr '\n' ' ')" --strict 0 '' \
         "display.out=3c42a581a599423c display.txt=$(txt '$3c,$42,$a5,$81,$a5,$99,$42,$3c')"
     # In columns 24 to 31, pixels 24 and 25 reach bits 1 and 0 as well as 7 and 6.
     row "the smiley in columns 24 to 31 does not" "art display.bmp ${smiley_right[*]}" --strict 1 \
@@ -693,9 +686,8 @@ group_recipes() {
     printf '#!/bin/sh\nexec convert-im6.q16 "$@"\n' >"$work/bin/convert"
     printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$work/bin/python3"
     chmod +x "$work/bin/convert" "$work/bin/python3"
-    # An arrow, 8 x 6, each line the bits of its byte: 18 3c 7e 18 18 18.
-    layout "...##..." "..####.." ".######." "...##..." "...##..." "...##..." >"$work/arrow"
-    mapfile -t art <"$work/arrow"
+    # The arrow of tests/lib.sh: 18 3c 7e 18 18 18.
+    mapfile -t art < <(layout "${arrow[@]}")
     art_pgm "${art[@]}" | pnmtopng >"$work/plain.png"
     # Anti-aliased: every clear pixel beside a drawn one light grey, and the
     # drawn pixels at the ends of each line dark grey.

@@ -92,6 +92,18 @@ art_rows() {
     done
     printf '%s' "$rows"
 }
+# layout LINE...: each 8-pixel line of a display drawing as the 32 pixels that
+# show it as drawn: its pixels 0 and 1 at 6 and 7, 2 to 7 at 26 to 31
+layout() {
+    local line
+    for line in "$@"; do printf '......%s..................%s\n' "${line:0:2}" "${line:2:6}"; done
+}
+# Two display drawings, each line the bits of its byte, bit 7 first: an 8 x 8
+# smiley (3c 42 a5 81 a5 99 42 3c) and an 8 x 6 arrow (18 3c 7e 18 18 18).
+# shellcheck disable=SC2034 # for the scripts that source this
+smiley=("..####.." ".#....#." "#.#..#.#" "#......#" "#.#..#.#" "#..##..#" ".#....#." "..####..")
+# shellcheck disable=SC2034
+arrow=("...##..." "..####.." ".######." "...##..." "...##..." "...##...")
 # art_pgm LINE...: the same picture as a PGM, "#" black (0) and "." white (255),
 # the form drawing tools start from: a drawing black on white
 art_pgm() {

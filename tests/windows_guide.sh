@@ -20,10 +20,7 @@ guide=$here/../docs/README-windows.txt
 
 new_case "the guide's cmd examples, as they stand"
 cp "$here/../examples/display.bmp" "$dir/smiley.bmp"
-art=()
-for line in "...##..." "..####.." ".######." "...##..." "...##..." "...##..."; do
-    art+=("......${line:0:2}..................${line:2:6}")
-done
+mapfile -t art < <(layout "${arrow[@]}")
 bmp "$dir/arrow.bmp" "$(art_rows "${art[@]}")"
 commands=() expected=() current=-1
 while IFS= read -r line; do
