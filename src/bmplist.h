@@ -1,6 +1,7 @@
 // bmplist's core: the conversion of a bitmap's bytes, held in memory by the
 // caller, into row bytes, listing text, preview lines and warnings. It opens no
-// file, starts no thread and allocates no buffer; the caller passes every block.
+// file and starts no thread; the caller passes every block of bytes, and only
+// the warnings' and the page's strings and vectors are allocated here.
 #pragma once
 
 #include <array>
@@ -46,16 +47,14 @@ std::int64_t counted_width(const unsigned char* head, std::size_t head_size);
 // Adds the n rows at rows to counts, whose width must be set first.
 void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& counts);
 
-// The longest text list_entries writes for one byte: "$", two digits and ",".
-inline constexpr std::size_t entry_max = 4;
+// The longest text list_block writes for n bytes: "$", two digits and "," an
+// entry, a "," before the first, and CR LF in place of the last ",".
+constexpr std::size_t listing_max(std::size_t n) { return 4 * n + 2; }
 
-// Writes the entries of the n bytes at bytes ("$" and lower-case hex digits
-// each) joined by ",", with nothing before the first or after the last, and
-// returns their length, at most entry_max * n.
-std::size_t list_entries(const unsigned char* bytes, std::size_t n, char* text);
-
-// The listing's line end, behind its last entry.
-inline constexpr char line_end[] = "\r\n";
+// Writes the listing's text of the n bytes at bytes ("$" and lower-case hex
+// digits each, joined by ","), with a "," before them unless first, and CR LF
+// behind them if last, and returns its length, at most listing_max(n).
+std::size_t list_block(const unsigned char* bytes, std::size_t n, bool first, bool last, char* text);
 
 // The longest preview line: 6 pixels, a space, 26 pixels, two spaces, 8 bits,
 // two spaces, "$ff" and the line feed.
@@ -85,6 +84,9 @@ std::vector<warning> describe_picture(const picture_counts& counts);
 // describe, when rows_whole says every row was read.
 std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head_size, std::int64_t file_size,
                                      const picture_counts& counts, bool rows_whole);
+
+// For the page only (src/page.cpp), compiled into the command too, since the
+// tests hold them against the command's files.
 
 // Returns the 62-byte header of a one-bit BMP, 32 pixels wide and rows high,
 // bottom-up, colour 0 black and colour 1 white: the layout the conversion reads.

@@ -104,9 +104,9 @@ void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& coun
 
 namespace {
 
-// Every byte's entry with its ",", padded to entry_max, and its length.
+// Every byte's entry with its ",", padded to 4 bytes, and its length.
 struct entry {
-    char text[entry_max];
+    char text[4];
     std::uint8_t size;
 };
 
@@ -139,88 +139,26 @@ constexpr std::array<std::array<char, 8>, 256> bit_texts = make_bit_texts();
 
 } // namespace
 
-std::size_t list_entries(const unsigned char* bytes, std::size_t n, char* text)
+std::size_t list_block(const unsigned char* bytes, std::size_t n, bool first, bool last, char* text)
 {
     // Each entry is copied whole, "," and padding too, and the next one starts
-    // where its own text ends: the last "," is dropped by the length alone.
+    // where its own text ends; the "," before the first is the last one's of the block before.
+    if (n == 0)
+        return 0;
     std::size_t used = 0;
+    if (!first)
+        text[used++] = ',';
     for (std::size_t i = 0; i < n; ++i) {
         const entry& e = entries[bytes[i]];
-        std::memcpy(text + used, e.text, entry_max);
+        std::memcpy(text + used, e.text, 4);
         used += e.size;
     }
-    return used == 0 ? 0 : used - 1;
-}
-
-std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows)
-{
-    std::array<unsigned char, pixel_data_offset> h{'B', 'M'};
-    const auto put = [&h](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i)
-            h[at + i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    put(2, static_cast<std::uint32_t>(pixel_data_offset + rows * row_bytes));  // the file's size
-    put(10, pixel_data_offset);                                              // where the pixels start
-    put(14, 40);                                                             // the information header
-    put(18, 32);                                                             // the width
-    put(22, static_cast<std::uint32_t>(rows));                               // the height, bottom-up
-    h[26] = 1;                                                               // one plane
-    h[28] = 1;                                                               // one bit a pixel
-    put(38, 2835);                                                           // 72 dots an inch, both ways
-    put(42, 2835);
-    put(46, 2);                                                              // two colours
-    put(50, 2);
-    put(58, 0x00FFFFFF);                                                     // colour 1 white; 0 stays black
-    return h;
-}
-
-namespace {
-
-// The pixels that show bits 7 to 0 of a byte as drawn.
-constexpr int layout_pixels[8] = {6, 7, 26, 27, 28, 29, 30, 31};
-
-bool pixel_set(const unsigned char* row, int p) { return (row[p / 8] >> (7 - p % 8) & 1) != 0; }
-
-// The bits of the byte each pixel lights: bit k is the OR of pixels 31 - k, 25 - k, 19 - k and 13 - k.
-constexpr std::array<unsigned, 32> make_bits_lit()
-{
-    std::array<unsigned, 32> lit{};
-    for (int k = 0; k < 8; ++k)
-        for (int start : {31, 25, 19, 13})
-            lit[static_cast<std::size_t>(start - k)] |= 1u << k;
-    return lit;
-}
-
-constexpr std::array<unsigned, 32> bits_lit_by = make_bits_lit();
-
-} // namespace
-
-void lay_out(std::uint8_t byte, unsigned char* row)
-{
-    std::fill_n(row, row_bytes, 0);
-    for (int k = 0; k < 8; ++k)
-        if (byte >> (7 - k) & 1)
-            row[layout_pixels[k] / 8] = static_cast<unsigned char>(row[layout_pixels[k] / 8] | 0x80u >> (layout_pixels[k] % 8));
-}
-
-void reach_of_pixels(const unsigned char* row, unsigned char* reach)
-{
-    int lit[8] = {};
-    for (int p = 6; p < 32; ++p)
-        if (pixel_set(row, p))
-            for (int k = 0; k < 8; ++k)
-                lit[k] += (bits_lit_by[static_cast<std::size_t>(p)] >> k & 1) != 0;
-    for (int p = 0; p < 32; ++p) {
-        const unsigned bits = bits_lit_by[static_cast<std::size_t>(p)];
-        if (!pixel_set(row, p))
-            reach[p] = reach_clear;
-        else if (bits == 0)
-            reach[p] = reach_nothing;
-        else if (std::popcount(bits) == 2)
-            reach[p] = reach_two;
-        else
-            reach[p] = lit[std::countr_zero(bits)] > 1 ? reach_shared : reach_one;
+    --used;
+    if (last) {
+        text[used++] = '\r';
+        text[used++] = '\n';
     }
+    return used;
 }
 
 std::size_t preview_line(const unsigned char* row, char* line)
@@ -236,7 +174,7 @@ std::size_t preview_line(const unsigned char* row, char* line)
     p = std::copy_n("  ", 2, p);
     p = std::copy_n(bit_texts[byte].data(), 8, p);
     p = std::copy_n("  ", 2, p);
-    p += list_entries(&byte, 1, p);
+    p += list_block(&byte, 1, true, false, p);
     *p++ = '\n';
     return static_cast<std::size_t>(p - line);
 }

@@ -214,47 +214,4 @@ std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head
     return rows_whole ? describe_picture(counts) : std::vector<warning>{};
 }
 
-std::optional<std::string> parse_listing(const std::string& text, std::vector<unsigned char>& bytes)
-{
-    bytes.clear();
-    std::size_t entry = 0;
-    std::size_t line_start = 0;
-    while (line_start < text.size()) {
-        std::size_t line_end = text.find('\n', line_start);
-        if (line_end == std::string::npos)
-            line_end = text.size();
-        std::string line = text.substr(line_start, line_end - line_start);
-        line_start = line_end + 1;
-        // A label and a directive may stand before the entries.
-        const std::size_t first = line.find('$');
-        if (first == std::string::npos) {
-            if (line.find_first_not_of(" \t\r") != std::string::npos)
-                return "line \"" + line + "\" holds no entry: entries are $ and one or two hex digits, such as $82,$fd";
-            continue;
-        }
-        line.erase(0, first);
-        for (std::size_t at = 0; at <= line.size();) {
-            std::size_t comma = line.find(',', at);
-            if (comma == std::string::npos)
-                comma = line.size();
-            std::string e = line.substr(at, comma - at);
-            e.erase(0, e.find_first_not_of(" \t"));
-            e.erase(e.find_last_not_of(" \t\r") + 1);
-            ++entry;
-            const bool hex = e.size() >= 2 && e.size() <= 3 && e[0] == '$' &&
-                             e.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-            if (!hex)
-                return "entry " + std::to_string(entry) + ", \"" + e + "\", is not $ and one or two hex digits";
-            unsigned v = 0;
-            for (std::size_t i = 1; i < e.size(); ++i)
-                v = v * 16 + static_cast<unsigned>(std::string_view("0123456789abcdef").find(static_cast<char>(e[i] | 0x20)));
-            bytes.push_back(static_cast<unsigned char>(v));
-            at = comma + 1;
-        }
-    }
-    if (bytes.empty())
-        return std::string("no entries: a listing is entries such as $82,$fd");
-    return std::nullopt;
-}
-
 } // namespace bmplist

@@ -235,21 +235,18 @@ listed list_part(open_file& packed, open_file& listing, std::int64_t from, std::
 {
     const std::int64_t block = std::min(to - from, listing_block);
     const auto bytes = buffer_for(packed, block);
-    const auto text = buffer_for(listing, 1 + static_cast<std::int64_t>(entry_max) * block + 2);
+    const auto text = buffer_for(listing, static_cast<std::int64_t>(listing_max(static_cast<std::size_t>(block))));
     if (!bytes || !text)
         return {at, false};
     char* const t = reinterpret_cast<char*>(text.get());
-    t[0] = ',';
     for (std::int64_t done = from; done < to && !packed.failed;) {
         const std::size_t got = read_at(packed, done, bytes.get(), static_cast<std::size_t>(std::min(to - done, block)));
         if (got == 0)
             break;
-        char* end = t + 1 + list_entries(bytes.get(), got, t + 1);
-        const char* begin = done == 0 ? t + 1 : t;
+        const bool first = done == 0;
         done += static_cast<std::int64_t>(got);
-        if (done == packed.size)
-            end = std::copy_n(line_end, 2, end);
-        const auto n = static_cast<std::size_t>(end - begin);
+        const std::size_t n = list_block(bytes.get(), got, first, done == packed.size, t);
+        const char* begin = t;
         if (listing.regular)
             write_at(listing, at, begin, n);
         else
@@ -270,7 +267,7 @@ std::int64_t text_size(open_file& packed, std::int64_t n)
     const auto b = buffer_for(packed, listing_block);
     for (std::int64_t done = 0; b && done < n && !packed.failed;) {
         const std::size_t got = read_at(packed, done, b.get(), static_cast<std::size_t>(std::min(n - done, listing_block)));
-        size += static_cast<std::int64_t>(entry_max * got) -
+        size += static_cast<std::int64_t>(4 * got) -
                 std::count_if(b.get(), b.get() + got, [](unsigned char v) { return v < 16; });
         done += static_cast<std::int64_t>(got);
     }
@@ -306,9 +303,9 @@ void write_listing(open_file& packed, open_file& listing)
     const listed whole = large && parts[0].end == second_at && parts[1].end > 0 ? parts[1] : parts[0];
     if (!whole.ended && whole.end > 0) {
         if (listing.regular)
-            write_at(listing, whole.end, line_end, 2);
+            write_at(listing, whole.end, "\r\n", 2);
         else
-            write_all(listing, line_end, 2);
+            write_all(listing, "\r\n", 2);
         if (large)
             set_size(listing, whole.end + 2);
     }

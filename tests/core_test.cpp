@@ -102,11 +102,9 @@ int main()
         const std::string name = std::to_string(rows) + " rows";
         check(out == reference::packed(bitmap), name + ": fold_rows gives the reference's display.out");
 
-        std::string text(bmplist::entry_max * rows, '\0');
-        text.resize(bmplist::list_entries(bytes_of(out), rows, text.data()));
-        if (rows > 0)
-            text += bmplist::line_end;
-        check(text == reference::listing(out), name + ": list_entries and the line end give the reference's listing");
+        std::string text(bmplist::listing_max(rows), '\0');
+        text.resize(bmplist::list_block(bytes_of(out), rows, true, true, text.data()));
+        check(text == reference::listing(out), name + ": list_block gives the reference's listing");
 
         std::string preview;
         char line[bmplist::preview_line_max];
@@ -131,8 +129,8 @@ int main()
 
     // Entries of every length, joined across blocks as the command joins them.
     const unsigned char values[] = {0x00, 0x0f, 0x10, 0xff, 0x0a};
-    char text[bmplist::entry_max * 5];
-    check(std::string(text, bmplist::list_entries(values, 5, text)) == "$0,$f,$10,$ff,$a", "entries of one and two digits");
+    char text[bmplist::listing_max(5)];
+    check(std::string(text, bmplist::list_block(values, 5, true, false, text)) == "$0,$f,$10,$ff,$a", "entries of one and two digits");
 
     // The layout: every byte laid out folds back to itself and shows as drawn,
     // each set pixel lighting one bit of its own.
@@ -171,11 +169,11 @@ int main()
         unsigned char all[256];
         for (unsigned v = 0; v < 256; ++v)
             all[v] = static_cast<unsigned char>(v);
-        std::string listing(bmplist::entry_max * 256, '\0');
-        listing.resize(bmplist::list_entries(all, 256, listing.data()));
+        std::string listing(bmplist::listing_max(256), '\0');
+        listing.resize(bmplist::list_block(all, 256, true, true, listing.data()));
         std::vector<unsigned char> bytes;
-        check(!bmplist::parse_listing("logo:   .byte " + listing + "\r\n", bytes) && bytes == std::vector<unsigned char>(all, all + 256),
-              "parse_listing reads back what list_entries wrote");
+        check(!bmplist::parse_listing("logo:   .byte " + listing, bytes) && bytes == std::vector<unsigned char>(all, all + 256),
+              "parse_listing reads back what list_block wrote");
         const auto bad = bmplist::parse_listing("$82,$1g,$fd", bytes);
         check(bad && bad->find("entry 2, \"$1g\"") != std::string::npos, "parse_listing names a bad entry");
         check(bmplist::parse_listing("$82,$100", bytes).has_value() && bmplist::parse_listing("", bytes).has_value() &&

@@ -62,10 +62,8 @@ EXPORT(bmplist_convert) std::uint32_t* bmplist_convert(const unsigned char* p, s
     counts.width = counted_width(p, head);
     count_pixels(first, rows, counts);
 
-    std::string txt(entry_max * rows, '\0');
-    txt.resize(list_entries(reinterpret_cast<const unsigned char*>(out.data()), rows, txt.data()));
-    if (rows > 0)
-        txt += line_end;
+    std::string txt(listing_max(rows), '\0');
+    txt.resize(list_block(reinterpret_cast<const unsigned char*>(out.data()), rows, true, true, txt.data()));
 
     std::string messages;
     for (const warning& w : describe_bitmap(p, head, size, counts, true))

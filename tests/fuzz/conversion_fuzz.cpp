@@ -42,14 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string listing;
     for (std::size_t done = 0; done < rows;) {
         const std::size_t n = rows - done < block ? rows - done : block;
-        char text[bmplist::entry_max * 64];
-        if (done > 0)
-            listing += ',';
-        listing.append(text, bmplist::list_entries(reinterpret_cast<const unsigned char*>(packed.data()) + done, n, text));
+        char text[bmplist::listing_max(64)];
+        listing.append(text, bmplist::list_block(reinterpret_cast<const unsigned char*>(packed.data()) + done, n,
+                                                 done == 0, done + n == rows, text));
         done += n;
     }
-    if (rows > 0)
-        listing += bmplist::line_end;
     if (listing != reference::listing(packed))
         __builtin_trap();
     // The listing reads back as the bytes it lists, and any bytes as a listing
