@@ -1,20 +1,31 @@
 // bmplist: converts each NAME.bmp given (display.bmp when none is) into NAME.out,
-// its row bytes top row first, and NAME.txt, their listing. Every failure is
-// reported and makes the exit status 1, but never stops the run: each step,
-// and each name, still does what it can.
+// its row bytes top row first, and NAME.txt, their listing, both in one pass
+// over the bitmap. Every failure is reported and makes the exit status 1, but
+// never stops the run: each step, and each name, still does what it can.
 #include "bmplist.h"
-#include "files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
-#include <system_error>
 #include <new>
+#include <utility>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <climits>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -28,7 +39,7 @@ const char usage[] =
     "into NAME.out beside it (one byte a pixel row, top row first) and NAME.txt\n"
     "(the bytes as one line of $<hex>, entries ended by CR LF), replacing both.\n"
     "With no name it converts display.bmp in the working directory. It reads no\n"
-    "settings.\n"
+    "settings, and never writes over one of the bitmaps it reads.\n"
     "\n"
     "  --preview  then print each row's 32 pixels beside the bits of its byte\n"
     "  --strict   make every warning exit status 1 (the files are the same)\n"
@@ -37,303 +48,365 @@ const char usage[] =
     "hint; any failure a message and exit status 1; a usage error exit status 2,\n"
     "with no file touched.\n"
     "\n"
-    "More in the manual page (man bmplist) and in the README: README.md in the\n"
-    "source and in /usr/share/doc/bmplist, README-windows.txt beside bmplist.exe.\n";
+#ifdef _WIN32
+    "More in README-windows.txt beside bmplist.exe.\n";
+#else
+    "More in the manual page (man bmplist) and in the README (/usr/share/doc/bmplist).\n";
+#endif
 
-// Bitmap rows a block; the listing's and the preview's blocks in bytes of display.out.
-constexpr std::int64_t convert_block = std::int64_t{1} << 16;
-constexpr std::int64_t listing_block = std::int64_t{1} << 16;
-constexpr std::int64_t preview_block = std::int64_t{1} << 12;
+// Rows a block: 64 Ki rows read 256 KiB at a time, which the page cache serves
+// as fast as any larger block, while all three buffers stay in the L2 cache
+// (measured in docs/maintainers.md); the preview's lines a block.
+constexpr std::int64_t block_rows = std::int64_t{1} << 16;
+constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 
-struct options {
-    bool help = false;
-    bool version = false;
-    bool preview = false;
-    bool strict = false;
-    bool usage_error = false;
-    std::vector<std::string> names;
+// Which file a name or descriptor leads to, as the system tells files apart:
+// device and inode, or volume and file index.
+struct identity {
+    std::uint64_t volume = 0, index = 0;
+    bool known = false;
 };
 
-bool ends_in_bmp(const std::string& name)
+#ifdef _WIN32
+using file_status = struct _stat64;
+int status_of(int fd, file_status& st) { return _fstat64(fd, &st); }
+int open_name(const std::string& name, int flags) { return _open(name.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
+long read_at(int fd, void* p, std::size_t n, std::int64_t at)
 {
-    if (name.size() < 4)
-        return false;
-    std::string end = name.substr(name.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return c | 0x20; });
-    return end == ".bmp";
+    return _lseeki64(fd, at, SEEK_SET) < 0 ? -1 : _read(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
 }
-
-options parse(int argc, char** argv)
+long write_some(int fd, const void* p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30))); }
+int empty(int fd) { return _chsize_s(fd, 0) == 0 ? 0 : -1; }
+int close_fd(int fd) { return _close(fd); }
+void keep_owner_access(int, const file_status&) {}
+void wait_in_writes(int) {}
+identity identity_of_handle(HANDLE h)
 {
-    options o;
-    bool more_options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (more_options && a == "--")
-            more_options = false;
-        else if (more_options && (a == "--help" || a == "-h"))
-            o.help = true;
-        else if (more_options && a == "--version")
-            o.version = true;
-        else if (more_options && a == "--preview")
-            o.preview = true;
-        else if (more_options && a == "--strict")
-            o.strict = true;
-        else if (more_options && a.starts_with("-")) {
-            std::fprintf(stderr, "bmplist: unknown argument '%s' (see bmplist --help)\n", a.c_str());
-            o.usage_error = true;
-        } else if (!ends_in_bmp(a)) {
-            std::fprintf(stderr, "bmplist: '%s' does not end in .bmp (see bmplist --help)\n", a.c_str());
-            o.usage_error = true;
-        } else
-            o.names.push_back(a);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE || GetFileInformationByHandle(h, &info) == 0)
+        return {};
+    return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+}
+identity identity_of(int fd, const file_status&) { return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd))); }
+identity identity_by_name(const std::string& name)
+{
+    // No access asked for: only the file's identity is read, whatever its modes.
+    const HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const identity id = identity_of_handle(h);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return id;
+}
+// Where a missing file would be created: its full name, in one case, as Windows compares names.
+std::string place_of(const std::string& name)
+{
+    char full[MAX_PATH];
+    if (_fullpath(full, name.c_str(), sizeof full) == nullptr)
+        return "";
+    CharLowerA(full);
+    return full;
+}
+#else
+using file_status = struct stat;
+int status_of(int fd, file_status& st) { return fstat(fd, &st); }
+// Without O_NONBLOCK a FIFO's open waits for its other end, maybe forever.
+int open_name(const std::string& name, int flags) { return open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666); }
+long read_at(int fd, void* p, std::size_t n, std::int64_t at) { return pread(fd, p, n, at); }
+long write_some(int fd, const void* p, std::size_t n) { return write(fd, p, n); }
+int empty(int fd) { return ftruncate(fd, 0); }
+int close_fd(int fd) { return close(fd); }
+// A umask may take the owner's own rights; the next run must still read and replace the file.
+void keep_owner_access(int fd, const file_status& st)
+{
+    if ((st.st_mode & 0600) != 0600)
+        fchmod(fd, (st.st_mode & 07777) | 0600);
+}
+// Once a FIFO's reader is there, a write waits for it as it does on any pipe.
+void wait_in_writes(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+identity identity_of(int, const file_status& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+identity identity_by_name(const std::string& name)
+{
+    file_status st{};
+    return stat(name.c_str(), &st) == 0 ? identity_of(-1, st) : identity{};
+}
+// Where a missing file would be created, as the system resolves its name: its
+// directory's real path and, through each symbolic link, the link's target
+// taken from the link's own directory.
+std::string place_of(std::string name)
+{
+    for (int links = 0; links < 40; ++links) {
+        const std::size_t slash = name.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+        char real[PATH_MAX];
+        if (realpath(dir.c_str(), real) == nullptr)
+            return "";
+        const std::string place = std::string(real) + (real[1] ? "/" : "") + name.substr(slash + 1);
+        char target[PATH_MAX];
+        const ssize_t n = readlink(place.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            return place;
+        name = target[0] == '/' ? std::string(target, n) : std::string(real) + "/" + std::string(target, n);
     }
-    return o;
+    return "";
+}
+#endif
+
+bool same_file(const identity& a, const identity& b) { return a.known && b.known && a.volume == b.volume && a.index == b.index; }
+
+// A name as messages show it: as given, or quoted with its control characters
+// escaped, so that every message is one line and no name can steer a terminal.
+std::string shown(const std::string& name)
+{
+    if (std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        return name;
+    std::string q = "\"";
+    for (const unsigned char c : name) {
+        static const char hex[] = "0123456789abcdef";
+        if (c == '"' || c == '\\')
+            q += {'\\', static_cast<char>(c)};
+        else if (c == '\n')
+            q += "\\n";
+        else if (c < 0x20 || c == 0x7f)
+            q += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        else
+            q += static_cast<char>(c);
+    }
+    return q + "\"";
 }
 
-// A buffer of size bytes for the work on f, or none, failing f, where memory ran out.
-std::unique_ptr<unsigned char[]> buffer_for(open_file& f, std::int64_t size)
+std::string message(const std::string& file, const std::string& what, const std::string& reason)
 {
-    std::unique_ptr<unsigned char[]> b(new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
+    return "bmplist: " + shown(file) + ": " + what + (reason.empty() ? "" : ": ") + reason + "\n";
+}
+
+void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+// One file of a conversion. Once failed, it reads and writes no further byte.
+struct file {
+    explicit file(std::string n, int d = -1) : name(std::move(n)), fd(d) {}
+    std::string name;
+    int fd = -1;
+    std::int64_t size = 0;  // at the open; 0 for anything but a regular file
+    identity id;            // also for a file that could not be opened, where its name leads to one
+    bool failed = false;
+    bool reader_left = false;  // standard output's reader left, which is no failure
+};
+
+void fail(file& f, const char* what, const std::string& reason)
+{
+    if (!f.failed)
+        print(message(f.name, what, reason));
+    f.failed = true;
+}
+
+void fail(file& f, const char* what, int error) { fail(f, what, std::strerror(error != 0 ? error : EIO)); }
+
+// What a run must not write over, known before its first output is opened.
+struct run_files {
+    std::vector<std::string> inputs, places;
+    std::vector<identity> ids;
+};
+
+void open_input(file& f)
+{
+    errno = 0;
+    f.fd = open_name(f.name, O_RDONLY);
+    file_status st{};
+    const int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (error != 0 || f.fd < 0) {
+        if (f.fd >= 0)
+            close_fd(f.fd);
+        f.fd = -1;
+        return fail(f, "cannot open for reading", error);
+    }
+    f.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    f.id = identity_of(f.fd, st);
+}
+
+// Opens f for writing and empties it, unless it is, or would create, one of
+// the run's inputs or the file other, which then stays untouched; opened
+// without emptying or creating first, so that nothing is lost before the check.
+void open_output(file& f, const run_files& run, const file* other)
+{
+    const char* what = "cannot open for writing";
+    errno = 0;
+    f.fd = open_name(f.name, O_WRONLY);
+    const bool created = f.fd < 0 && errno == ENOENT;
+    if (created) {
+        const std::string place = place_of(f.name);
+        for (std::size_t i = 0; i < run.inputs.size(); ++i)
+            if (!place.empty() && place == run.places[i])
+                return fail(f, what, "it is the same file as " + shown(run.inputs[i]));
+        errno = 0;
+        f.fd = open_name(f.name, O_WRONLY | O_CREAT);
+    }
+    file_status st{};
+    int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : 0;
+    if (error == 0) {
+        f.id = identity_of(f.fd, st);
+        std::string same;
+        for (std::size_t i = 0; i < run.inputs.size() && same.empty(); ++i)
+            if (same_file(f.id, run.ids[i]))
+                same = run.inputs[i];
+        if (same.empty() && other != nullptr && same_file(f.id, other->id))
+            same = other->name;
+        if (!same.empty()) {
+            close_fd(f.fd);
+            f.fd = -1;
+            return fail(f, what, "it is the same file as " + shown(same));
+        }
+        // Only a regular file with bytes in it is emptied: a device takes no truncation.
+        if (S_ISREG(st.st_mode) && st.st_size > 0 && empty(f.fd) != 0)
+            error = errno;
+    }
+    if (error != 0 || f.fd < 0) {
+        if (f.fd >= 0)
+            close_fd(f.fd);
+        f.fd = -1;
+        return fail(f, what, error);
+    }
+    if (created)
+        keep_owner_access(f.fd, st);
+    if (!S_ISREG(st.st_mode))
+        wait_in_writes(f.fd);
+}
+
+// Reads up to n bytes at position at; returns how many came, fewer only where f
+// ended before its size at the open, or failed.
+std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n)
+{
+    std::size_t got = 0;
+    while (f.fd >= 0 && !f.failed && got < n) {
+        errno = 0;
+        const long r = read_at(f.fd, static_cast<char*>(p) + got, n - got, at + static_cast<std::int64_t>(got));
+        if (r > 0)
+            got += static_cast<std::size_t>(r);
+        else if (r == 0)
+            fail(f, "read error", "file became shorter while being read");
+        else if (errno != EINTR)
+            fail(f, "read error", errno);
+    }
+    return got;
+}
+
+// Writes the n bytes at p where the last write ended.
+void write_bytes(file& f, const void* p, std::size_t n)
+{
+    for (std::size_t done = 0; f.fd >= 0 && !f.failed && done < n;) {
+        errno = 0;
+        const long r = write_some(f.fd, static_cast<const char*>(p) + done, n - done);
+        if (r > 0)
+            done += static_cast<std::size_t>(r);
+        else if (errno == EPIPE && f.fd == 1)
+            f.failed = f.reader_left = true;
+        else if (errno != EINTR)
+            fail(f, "write error", errno);
+    }
+}
+
+// Closes f; returns whether it held its file from open to close without a failure.
+bool close_file(file& f)
+{
+    if (f.fd < 0)
+        return false;
+    errno = 0;
+    if (close_fd(f.fd) != 0)
+        fail(f, "cannot close", errno);
+    f.fd = -1;
+    return !f.failed;
+}
+
+// A buffer of n bytes for the work on f, or none, failing f, where memory ran out.
+std::unique_ptr<unsigned char[]> buffer_for(file& f, std::int64_t n)
+{
+    std::unique_ptr<unsigned char[]> b(new (std::nothrow) unsigned char[static_cast<std::size_t>(n)]);
     if (!b)
         fail(f, "cannot allocate a buffer", ENOMEM);
     return b;
 }
 
-// What stage 1 saw of the bitmap besides its rows: its first bytes, for the
-// header warning, and the counts over its whole rows, for the picture warnings.
+// What the conversion saw of the bitmap besides its rows: its first bytes, for
+// the header warning, and the counts over its whole rows, for the picture warnings.
 struct bitmap_seen {
     unsigned char head[pixel_data_offset] = {};
     std::size_t head_size = 0;
     picture_counts counts;
 };
 
-// Runs part(0) here and, for a large job, part(1) meanwhile on a second thread,
-// on copies of the files that hold its messages until the files take its
-// failures after part(0)'s; where no thread can be had, part(1) runs here
-// after part(0). The second thread takes a third off the time of a 512 MiB
-// bitmap (docs/maintainers.md).
-template <class Part>
-void in_halves(bool large, open_file& a, open_file& b, Part part)
+// The one pass: the bitmap's blocks of rows from its end, each folded into the
+// next bytes of packed and listed from those same bytes into listing, so both
+// are written in order. Zero bytes stand for rows that could not be read.
+void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen)
 {
-    if (!large || !positioned_io_in_parallel) {
-        part(0, a, b);
-        if (large)
-            part(1, a, b);
+    const std::int64_t rows = bitmap.fd < 0 ? 0 : whole_rows(bitmap.size);
+    const std::int64_t block = std::clamp<std::int64_t>(rows, 1, block_rows);
+    const std::size_t head = static_cast<std::size_t>(std::min(bitmap.size, pixel_data_offset));
+    // A bitmap of one block comes in one read, its header with it.
+    const bool one_read = rows <= block;
+    auto in = buffer_for(bitmap, pixel_data_offset + block * row_bytes);
+    auto bytes = buffer_for(packed, block);
+    auto text = buffer_for(listing, static_cast<std::int64_t>(listing_max(static_cast<std::size_t>(block))));
+    if (!in || !bytes || !text)
         return;
-    }
-    open_file a2, b2;
-    std::future<void> second;
-    try {
-        a2 = a;
-        b2 = b;
-        a2.hold_messages = b2.hold_messages = true;
-        second = std::async(std::launch::async, [&] { part(1, a2, b2); });
-    } catch (const std::exception&) {
-        // No memory or no thread for it: the second half runs here, after the first.
-    }
-    part(0, a, b);
-    if (!second.valid()) {
-        part(1, a, b);
-        return;
-    }
-    second.get();
-    take_failure(a, a2);
-    take_failure(b, b2);
-}
-
-// Rows [from, to) of the bitmap's rows, folded, at their places in packed, a
-// block at a time; from row 0, its header comes with its first rows, in one read.
-void convert_part(open_file& bitmap, open_file& packed, std::int64_t from, std::int64_t to, bitmap_seen& seen)
-{
-    const std::int64_t rows = whole_rows(bitmap.size);
-    const std::int64_t head = from == 0 ? std::min(bitmap.size, pixel_data_offset) : 0;
-    const std::int64_t block = std::min(to - from, convert_block);
-    const auto in = buffer_for(bitmap, head + block * row_bytes);
-    const auto out = buffer_for(packed, block);
-    if (!in || !out)
-        return;
-    for (std::int64_t done = from;;) {
-        const std::int64_t at = done == 0 ? 0 : pixel_data_offset + done * row_bytes;
-        const std::size_t want = static_cast<std::size_t>((done == 0 ? head : 0) + std::min(to - done, block) * row_bytes);
-        std::size_t got = read_at(bitmap, at, in.get(), want);
-        const unsigned char* row = in.get();
-        if (done == 0) {
-            seen.head_size = std::min(got, static_cast<std::size_t>(head));
-            std::memcpy(seen.head, in.get(), seen.head_size);
-            seen.counts.width = counted_width(seen.head, seen.head_size);
-            row += seen.head_size;
-            got -= seen.head_size;
-        }
-        const auto n = static_cast<std::size_t>(got / row_bytes);
-        fold_rows(row, n, out.get());
-        count_pixels(row, n, seen.counts);
-        write_at(packed, rows - done - static_cast<std::int64_t>(n), out.get(), n);
-        done += static_cast<std::int64_t>(n);
-        if (bitmap.failed || done == to)
-            break;
+    const std::size_t got = read_bytes(bitmap, 0, in.get(), head + (one_read ? static_cast<std::size_t>(rows * row_bytes) : 0));
+    seen.head_size = std::min(got, head);
+    std::memcpy(seen.head, in.get(), seen.head_size);
+    seen.counts.width = counted_width(seen.head, seen.head_size);
+    for (std::int64_t done = 0; done < rows;) {
+        const std::int64_t n = std::min(block, rows - done);
+        const unsigned char* row = in.get() + (one_read ? head : 0);
+        const std::size_t read = one_read ? (got - seen.head_size) / row_bytes
+                                    : read_bytes(bitmap, pixel_data_offset + (rows - done - n) * row_bytes, in.get(),
+                                                 static_cast<std::size_t>(n * row_bytes)) / row_bytes;
+        const auto lost = static_cast<std::size_t>(n) - read;
+        std::memset(bytes.get(), 0, lost);
+        fold_rows(row, read, bytes.get() + lost);
+        count_pixels(row, read, seen.counts);
+        write_bytes(packed, bytes.get(), static_cast<std::size_t>(n));
+        const bool first = done == 0;
+        done += n;
+        write_bytes(listing, text.get(), list_block(bytes.get(), static_cast<std::size_t>(n), first, done == rows,
+                                                   reinterpret_cast<char*>(text.get())));
     }
 }
 
-// Stage 1: every whole row of bitmap, folded, at its place in the empty packed;
-// the rows read last go first.
-void convert_rows(open_file& bitmap, open_file& packed, bitmap_seen& seen)
-{
-    const std::int64_t rows = whole_rows(bitmap.size);
-    if (bitmap.fd < 0 || bitmap.size == 0)
-        return;
-    const bool large = rows >= 4 * convert_block;
-    bitmap_seen second;
-    if (large) {
-        // The second half counts its pixels within the width of the header, which it does not read.
-        unsigned char head[pixel_data_offset];
-        second.counts.width = counted_width(head, read_at(bitmap, 0, head, sizeof head));
-    }
-    const std::int64_t half = large ? rows / 2 : rows;
-    in_halves(large, bitmap, packed, [&](int k, open_file& b, open_file& p) {
-        if (k == 0)
-            convert_part(b, p, 0, half, seen);
-        else
-            convert_part(b, p, half, rows, second);
-    });
-    seen.counts.rows += second.counts.rows;
-    seen.counts.set_pixels += second.counts.set_pixels;
-    seen.counts.early_rows += second.counts.early_rows;
-    seen.counts.blurred_rows += second.counts.blurred_rows;
-    seen.counts.any_bit = seen.counts.any_bit || second.counts.any_bit;
-    // The rows read are at their places; zero bytes stand for the rest.
-    if (bitmap.failed)
-        set_size(packed, rows);
-}
-
-// Prints the warnings about what stage 1 saw of the bitmap and returns how
-// many. The picture is judged only when the header fits and every row was read.
-int warn_about(const open_file& bitmap, const bitmap_seen& seen)
+// Prints the warnings about what the conversion saw of the bitmap, in one
+// write, and returns how many. The picture is judged only when every row was read.
+int warn_about(const file& bitmap, const bitmap_seen& seen)
 {
     if (bitmap.fd < 0 || seen.head_size < static_cast<std::size_t>(std::min(bitmap.size, pixel_data_offset)))
         return 0;
-    const std::vector<warning> found =
-        describe_bitmap(seen.head, seen.head_size, bitmap.size, seen.counts, !bitmap.failed);
-    for (const warning& w : found) {
-        report(bitmap.name, "warning", w.text);
-        report(bitmap.name, "hint", w.hint);
-    }
+    std::string text;
+    const std::vector<warning> found = describe_bitmap(seen.head, seen.head_size, bitmap.size, seen.counts, !bitmap.failed);
+    for (const warning& w : found)
+        text += message(bitmap.name, "warning", w.text) + (w.hint.empty() ? "" : message(bitmap.name, "hint", w.hint));
+    print(text);
     return static_cast<int>(found.size());
-}
-
-// Where a part of the listing ended, and whether the line end is behind it.
-struct listed {
-    std::int64_t end;
-    bool ended;
-};
-
-// Bytes [from, to) of packed as entries of listing from its text position at,
-// a block at a time, each block's text with a "," before it but the file's
-// first and CR LF behind the file's last; at any position only where the
-// listing is a regular file, else where the last write ended.
-listed list_part(open_file& packed, open_file& listing, std::int64_t from, std::int64_t to, std::int64_t at)
-{
-    const std::int64_t block = std::min(to - from, listing_block);
-    const auto bytes = buffer_for(packed, block);
-    const auto text = buffer_for(listing, static_cast<std::int64_t>(listing_max(static_cast<std::size_t>(block))));
-    if (!bytes || !text)
-        return {at, false};
-    char* const t = reinterpret_cast<char*>(text.get());
-    for (std::int64_t done = from; done < to && !packed.failed;) {
-        const std::size_t got = read_at(packed, done, bytes.get(), static_cast<std::size_t>(std::min(to - done, block)));
-        if (got == 0)
-            break;
-        const bool first = done == 0;
-        done += static_cast<std::int64_t>(got);
-        const std::size_t n = list_block(bytes.get(), got, first, done == packed.size, t);
-        const char* begin = t;
-        if (listing.regular)
-            write_at(listing, at, begin, n);
-        else
-            write_all(listing, begin, n);
-        at += static_cast<std::int64_t>(n);
-        if (done == packed.size)
-            return {at, true};
-    }
-    return {at, false};
-}
-
-// Returns the length of the entries of packed's first n bytes joined by ",",
-// with the "," behind the last: 4 bytes an entry with its ",", 3 for one of
-// one digit, less the first entry's ",".
-std::int64_t text_size(open_file& packed, std::int64_t n)
-{
-    std::int64_t size = -1;
-    const auto b = buffer_for(packed, listing_block);
-    for (std::int64_t done = 0; b && done < n && !packed.failed;) {
-        const std::size_t got = read_at(packed, done, b.get(), static_cast<std::size_t>(std::min(n - done, listing_block)));
-        size += static_cast<std::int64_t>(4 * got) -
-                std::count_if(b.get(), b.get() + got, [](unsigned char v) { return v < 16; });
-        done += static_cast<std::int64_t>(got);
-    }
-    return size;
-}
-
-// Stage 2: every byte of packed as an entry of one line in listing, CR LF
-// behind the last. A large one in two halves: the second half's text starts
-// where the first's ends, which the second thread counts first.
-void write_listing(open_file& packed, open_file& listing)
-{
-    // No more is read than the file held at its open: a device such as
-    // /dev/zero in its place would never end.
-    const std::int64_t size = packed.size;
-    if (packed.fd < 0 || size == 0)
-        return;
-    const bool large = size >= 4 * listing_block && listing.regular;
-    const std::int64_t half = large ? size / 2 : size;
-    std::int64_t second_at = -1;
-    listed parts[2] = {{0, false}, {0, false}};
-    in_halves(large, packed, listing, [&](int k, open_file& p, open_file& l) {
-        if (k == 0) {
-            parts[0] = list_part(p, l, 0, half, 0);
-            return;
-        }
-        second_at = text_size(p, half);
-        if (!p.failed)
-            parts[1] = list_part(p, l, half, size, second_at);
-    });
-    // A read that failed ends the data: the line end goes behind what was
-    // listed, the first half's where it stopped short, or where the second
-    // could not be counted.
-    const listed whole = large && parts[0].end == second_at && parts[1].end > 0 ? parts[1] : parts[0];
-    if (!whole.ended && whole.end > 0) {
-        if (listing.regular)
-            write_at(listing, whole.end, "\r\n", 2);
-        else
-            write_all(listing, "\r\n", 2);
-        if (large)
-            set_size(listing, whole.end + 2);
-    }
 }
 
 // The preview of the rows bitmap had at its conversion, top row (the file's
 // last) first, each folded anew, so that every byte stands beside its own row.
-void write_preview(open_file& bitmap, open_file& out)
+void write_preview(file& bitmap, file& out)
 {
     const std::int64_t rows = whole_rows(bitmap.size);
-    const std::int64_t block = std::min(rows, preview_block);
+    const std::int64_t block = std::min(rows, preview_rows);
     if (rows == 0)
         return;
     const auto in = buffer_for(bitmap, block * row_bytes);
     const auto text = buffer_for(out, block * static_cast<std::int64_t>(preview_line_max));
-    if (!in || !text)
-        return;
-    char* const t = reinterpret_cast<char*>(text.get());
-    for (std::int64_t done = 0; done < rows && !out.failed;) {
+    for (std::int64_t done = 0; in && text && done < rows && !out.failed;) {
         const std::int64_t n = std::min(rows - done, block);
-        const std::int64_t first = rows - done - n;
         const auto want = static_cast<std::size_t>(n * row_bytes);
-        if (read_at(bitmap, pixel_data_offset + first * row_bytes, in.get(), want) < want)
+        if (read_bytes(bitmap, pixel_data_offset + (rows - done - n) * row_bytes, in.get(), want) < want)
             return;
         std::size_t used = 0;
         for (std::int64_t j = n - 1; j >= 0; --j)
-            used += preview_line(in.get() + j * row_bytes, t + used);
-        write_all(out, t, used);
+            used += preview_line(in.get() + j * row_bytes, reinterpret_cast<char*>(text.get()) + used);
+        write_bytes(out, text.get(), used);
         done += n;
     }
 }
@@ -341,52 +414,78 @@ void write_preview(open_file& bitmap, open_file& out)
 // Returns name with its last four characters, ".bmp", replaced by ending.
 std::string beside(const std::string& name, const char* ending) { return name.substr(0, name.size() - 4) + ending; }
 
-struct outcome {
-    bool ok = true;
-    int warnings = 0;
+struct options {
+    bool help = false, version = false, preview = false, strict = false, usage_error = false;
+    std::vector<std::string> names;
 };
 
-// Converts one bitmap and, when asked and every step succeeded, previews it on out.
-// header, where not empty, comes before the preview's lines.
-outcome convert(const std::string& bitmap_name, const options& o, const std::string& header, open_file& out)
+options parse(int argc, char** argv)
 {
-    open_file bitmap, packed, listing, packed_in;
-    outcome r;
-
-    // Stage 1: the bitmap's rows, folded, into NAME.out.
-    open_input(bitmap, bitmap_name);
-    open_output(packed, beside(bitmap_name, ".out"), {&bitmap});
-    bitmap_seen seen;
-    convert_rows(bitmap, packed, seen);
-    r.warnings = warn_about(bitmap, seen);
-    r.ok &= close_file(packed);
-
-    // Stage 2: NAME.out, listed, into NAME.txt.
-    open_input(packed_in, packed.name);
-    if (!packed_in.identity.known)
-        packed_in.identity = packed.identity;
-    open_output(listing, beside(bitmap_name, ".txt"), {&bitmap, &packed_in});
-    write_listing(packed_in, listing);
-    r.ok &= close_file(packed_in);
-    r.ok &= close_file(listing);
-
-    // The preview, from the bitmap still open: only after every step succeeded,
-    // and never into one of the files.
-    if (o.preview && r.ok && bitmap.fd >= 0 && !bitmap.failed) {
-        if (!out.identity.known)
-            out.identity = regular_identity(out.fd);
-        for (const open_file* f : {&bitmap, &packed, &listing})
-            if (same_file(out.identity, f->identity)) {
-                report(out.name, "it is the same file as " + f->name, "");
-                r.ok = false;
-            }
-        if (r.ok) {
-            write_all(out, header.data(), header.size());
-            write_preview(bitmap, out);
-        }
+    options o;
+    bool more_options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        std::string end = a.substr(a.size() < 4 ? 0 : a.size() - 4);
+        std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return c | 0x20; });
+        if (more_options && a == "--")
+            more_options = false;
+        else if (more_options && (a == "--help" || a == "-h"))
+            o.help = true;
+        else if (more_options && (a == "--version" || a == "--preview" || a == "--strict"))
+            (a == "--version" ? o.version : a == "--preview" ? o.preview : o.strict) = true;
+        else if (more_options && a.starts_with("-")) {
+            print("bmplist: unknown argument '" + shown(a) + "' (see bmplist --help)\n");
+            o.usage_error = true;
+        } else if (end != ".bmp") {
+            print("bmplist: '" + shown(a) + "' does not end in .bmp (see bmplist --help)\n");
+            o.usage_error = true;
+        } else
+            o.names.push_back(a);
     }
-    r.ok &= close_file(bitmap);
-    return r;
+    return o;
+}
+
+// Makes descriptors 0, 1 and 2 valid, so that no file of the run becomes one
+// of them, and makes a file size limit or a reader that left a write error.
+void prepare_process()
+{
+#ifndef _WIN32
+    // An open takes the lowest free descriptor: /dev/null fills 0, 1 and 2
+    // where they are closed, and the first one above them is closed again.
+    int fd;
+    while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= 2) {
+    }
+    if (fd >= 0)
+        close(fd);
+    else
+        for (fd = 0; fd <= 2; ++fd)
+            if (fcntl(fd, F_GETFD) == -1)
+                _exit(1);  // nowhere to say so, and no file may land on a standard stream
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+#else
+    // One line end, "\n", for all that bmplist prints, on every platform.
+    _setmode(1, _O_BINARY);
+#endif
+}
+
+// Converts one bitmap and, when preview is, previews it on out after every step succeeded.
+bool convert(const std::string& name, const run_files& run, bool preview, const std::string& header, file& out, int& warnings)
+{
+    file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")};
+    open_input(bitmap);
+    open_output(packed, run, nullptr);
+    open_output(listing, run, &packed);
+    bitmap_seen seen;
+    convert_rows(bitmap, packed, listing, seen);
+    warnings += warn_about(bitmap, seen);
+    bool ok = close_file(packed);
+    ok &= close_file(listing);
+    if (preview && ok && bitmap.fd >= 0 && !bitmap.failed) {
+        write_bytes(out, header.data(), header.size());
+        write_preview(bitmap, out);
+    }
+    return close_file(bitmap) && ok;
 }
 
 } // namespace
@@ -399,26 +498,43 @@ int main(int argc, char** argv)
     options o = parse(argc, argv);
     if (o.usage_error)
         return 2;
-    open_file out = standard_output();
+    file out{"standard output", 1};
     if (o.help || o.version) {
         const std::string text = o.help ? usage : "bmplist " BMPLIST_VERSION "\n";
-        return write_all(out, text.data(), text.size()) || out.reader_left ? 0 : 1;
+        write_bytes(out, text.data(), text.size());
+        return !out.failed || out.reader_left ? 0 : 1;
     }
     if (o.names.empty())
         o.names.emplace_back("display.bmp");
     bool ok = true;
     int warnings = 0;
-    for (std::size_t i = 0; i < o.names.size(); ++i) try {
-        // Several previews are told apart as head tells files apart.
-        std::string header;
-        if (o.names.size() > 1)
-            header.append(i == 0 ? "" : "\n").append("==> ").append(o.names[i]).append(" <==\n");
-        const outcome r = convert(o.names[i], o, header, out);
-        ok &= r.ok;
-        warnings += r.warnings;
+    try {
+        run_files run;
+        for (const std::string& name : o.names) {
+            run.inputs.push_back(name);
+            run.places.push_back(place_of(name));
+            run.ids.push_back(identity_by_name(name));
+        }
+        // A preview never lands in one of the run's files: standard output is
+        // held against all of them before anything is written.
+        if (o.preview) {
+            file_status st{};
+            const identity id = status_of(1, st) == 0 && S_ISREG(st.st_mode) ? identity_of(1, st) : identity{};
+            for (std::size_t i = 0; i < o.names.size() && o.preview; ++i)
+                for (const std::string& f : {o.names[i], beside(o.names[i], ".out"), beside(o.names[i], ".txt")})
+                    if (o.preview && same_file(id, identity_by_name(f))) {
+                        fail(out, ("it is the same file as " + shown(f)).c_str(), "");
+                        o.preview = false;
+                    }
+        }
+        for (std::size_t i = 0; i < o.names.size(); ++i) {
+            // Several previews are told apart as head tells files apart.
+            const std::string header = o.names.size() == 1 ? "" : (i == 0 ? "==> " : "\n==> ") + shown(o.names[i]) + " <==\n";
+            ok &= convert(o.names[i], run, o.preview, header, out, warnings);
+        }
     } catch (const std::bad_alloc&) {
-        // Buffers say so themselves; this is for the little memory a message or a name takes.
-        report(o.names[i], "cannot allocate a buffer", std::strerror(ENOMEM));
+        // Buffers say so themselves; this is for the little memory a name or a message takes.
+        print("bmplist: cannot allocate memory\n");
         ok = false;
     }
     // A reader of the preview that left is no failure: the files are complete.

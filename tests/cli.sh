@@ -134,7 +134,7 @@ expect_stderr() {
     [ -z "$1" ] || IFS='|' read -ra want <<<"$1"
     [ "$(wc -l <"$work/stderr.lines")" = ${#want[@]} ] || ok=false
     while $ok && IFS= read -r line; do
-        [[ $line == "bmplist: ${want[i]}"* ]] || ok=false
+        [[ $line == "bmplist: ${want[i]%\*}"* ]] || ok=false
         i=$((i + 1))
     done <"$work/stderr.lines"
     $ok || note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not [$1]"
@@ -197,7 +197,7 @@ group_listing() {
 # what the plain conversion makes all the same.
 group_header() {
     local f=display.bmp
-    local again="save it again; see \"Making a suitable display.bmp\" in the README"
+    local again="save it again; see \"Making a suitable display.bmp\" in"
     row "a fitting header" 'hdr' '' 0 '' "display.out=$Q_OUT"
     row "a fitting header and 3 trailing bytes" 'hdr; printf abc >>display.bmp' '' 0 '' "display.out=$Q_OUT"
     row "24 pixels wide" 'hdr width=24' '' 0 '' "display.out=$Q_OUT"
@@ -251,7 +251,7 @@ ROWS
 # and a hint each, the files as ever.
 group_picture() {
     local f=display.bmp
-    local drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; see \"Drawing for the display\" in the README"
+    local drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; see \"Drawing for the display\" in"
     local invert="invert the picture before making it one bit, or, where the background was transparent, flatten it onto white first; see \"Making a suitable display.bmp\""
     local blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
     local empty="check the colours: a set pixel is colour 1 of the colour table; where the background was transparent, flatten it onto white first; see"
@@ -287,7 +287,7 @@ group_picture() {
     row "24 wide: a pixel beyond the width is no picture but sets a bit" 'art display.bmp width=24 ........................#.......' '' 0 '' "display.out=82"
     # The warnings come each once, in one order: more than half, columns 0 to 5, not as drawn.
     row "all three at once" 'art display.bmp "################################" ......##........................' --strict 1 \
-        "$f: warning: 34 of 64 pixels set|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred|$f: hint: $drawn" ''
+        "$f: warning: 34 of 64 pixels set|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred" ''
 
     # What real tools save from a logo drawn black on white in columns 6 to 31
     # (fixtures/make_fixtures.sh): its lettering does not show as drawn.
@@ -299,11 +299,11 @@ group_picture() {
 pillow-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
 imagemagick-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
 netpbm|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
-pillow-1|display.bmp: warning: 364 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows|display.bmp: hint: DRAWN
-imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows|display.bmp: hint: DRAWN
+pillow-1|display.bmp: warning: 364 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows
+imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows
 transparent-imagemagick|display.bmp: warning: no pixel set in its 16 rows; the listing is all $0|display.bmp: hint: EMPTY
-transparent-pillow|display.bmp: warning: 512 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows|display.bmp: hint: DRAWN
-netpbm-early-columns|display.bmp: warning: pixels set in columns 0 to 5 in 11 of 16 rows; only columns 6 to 31 reach the listing|display.bmp: hint: DRAWN|display.bmp: warning: in 11 of 16 rows|display.bmp: hint: DRAWN
+transparent-pillow|display.bmp: warning: 512 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows
+netpbm-early-columns|display.bmp: warning: pixels set in columns 0 to 5 in 11 of 16 rows; only columns 6 to 31 reach the listing|display.bmp: hint: DRAWN|display.bmp: warning: in 11 of 16 rows
 ROWS
     )
 
@@ -315,7 +315,7 @@ ROWS
     # 0 to 5: 199999 * 26 + 8 = 5199982 of 200000 * 32 = 6400000 set. Every
     # row but the last sets a two-bit pixel; the last sets pixels 6 and 7, bits 7 and 6.
     row "200000 rows: every pixel counted" "bmp display.bmp \$(yes 03ffffff | head -n 199999 | tr -d '\n')ff000000" '' 0 \
-        "$f: warning: 5199982 of 6400000 pixels set|$f: hint: invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows|$f: hint: draw|$f: warning: in 199999 of 200000 rows|$f: hint: draw" ''
+        "$f: warning: 5199982 of 6400000 pixels set|$f: hint: invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows|$f: hint: draw|$f: warning: in 199999 of 200000 rows" ''
 }
 
 # --preview prints each row's pixels beside the bits and entry of its byte.
@@ -332,8 +332,8 @@ group_preview() {
     row "no bitmap: no preview line" '' --preview 1 'display.bmp: cannot open for reading' ''
     # The preview comes from the bitmap's rows as converted, not from display.out.
     reference_preview "$work/q.bmp" "$Q"
-    row "display.out a link to /dev/null: the run and its preview succeed" 'put display.bmp $Q; ln -s /dev/null display.out' \
-        --preview 0 '' "display.txt=" "@$work/q.preview"
+    row "display.out a link to /dev/null: the run and its preview succeed, and the rows converted are listed" \
+        'put display.bmp $Q; ln -s /dev/null display.out' --preview 0 '' "display.txt=$(txt '$20,$1')" "@$work/q.preview"
     # A reader of display.txt that makes display.bmp longer before the preview:
     # the preview still shows the rows converted, each beside its own byte.
     local rows; rows=$(head -c 80000 /dev/urandom | od -An -v -tx1 | tr -d ' \n')
@@ -454,12 +454,12 @@ group_failures() {
     row "a missing bitmap, not created; display.out emptied" 'printf earlier >display.out' '' 1 \
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
     row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: " "display.out= display.txt="
-    row "a directory as display.out: nothing to list" 'put display.bmp $Q; mkdir display.out' '' 1 \
-        "display.out: $open_w|display.out: $open_r" "display.out=dir display.txt="
+    row "a directory as display.out: the rows converted are listed all the same" 'put display.bmp $Q; mkdir display.out' '' 1 \
+        "display.out: $open_w: Is a directory" "display.out=dir display.txt=$(txt '$20,$1')"
     row "a directory as display.txt: display.out is still complete" 'put display.bmp $Q; mkdir display.txt' '' 1 \
         "display.txt: $open_w" "display.out=$Q_OUT display.txt=dir"
     row "all three directories" 'mkdir display.bmp display.out display.txt' '' 1 \
-        "display.bmp: $open_r|display.out: $open_w|display.out: $open_r|display.txt: $open_w" "display.out=dir display.txt=dir"
+        "display.bmp: $open_r: |display.out: $open_w: |display.txt: $open_w: " "display.out=dir display.txt=dir"
     # Natively a held file is a plain conversion: only Windows has sharing
     # modes. Under Wine, opening display.bmp with write access fails this case.
     if [ ${#emu[@]} -gt 0 ]; then
@@ -480,35 +480,57 @@ group_failures() {
 # is not emptied (cp refuses such a pair too), and the run goes on as for any
 # output that cannot be opened. Under Wine the links are the Linux ones.
 group_same_file() {
-    local same_bmp='cannot open for writing: it is the same file as display.bmp' kind ln
+    local same_bmp='cannot open for writing: it is the same file as display.bmp' kind ln qtxt
     local same_out='cannot open for writing: it is the same file as display.out'
+    qtxt=$(txt '$20,$1')
     for kind in hard symbolic; do
         ln="ln"; [ $kind = symbolic ] && ln="ln -s"
-        row "display.out is display.bmp, by a $kind link: it is listed as it stands" "put display.bmp \$Q; $ln display.bmp display.out" '' 1 \
-            "display.out: $same_bmp" "display.bmp=$Q display.out=$Q display.txt=$(txt_of "$Q")"
+        row "display.out is display.bmp, by a $kind link: kept, and the rows converted are listed" "put display.bmp \$Q; $ln display.bmp display.out" '' 1 \
+            "display.out: $same_bmp" "display.bmp=$Q display.out=$Q display.txt=$qtxt"
         row "display.txt is display.bmp, by a $kind link" "put display.bmp \$Q; $ln display.bmp display.txt" '' 1 \
             "display.txt: $same_bmp" "display.bmp=$Q display.out=$Q_OUT display.txt=$Q"
         row "display.txt is display.out, by a $kind link" "put display.bmp \$Q; printf earlier >display.out; $ln display.out display.txt" '' 1 \
             "display.txt: $same_out" "display.bmp=$Q display.out=$Q_OUT display.txt=$Q_OUT"
         row "all three are one file, by $kind links" "put display.bmp \$Q; $ln display.bmp display.out; $ln display.bmp display.txt" '' 1 \
             "display.out: $same_bmp|display.txt: $same_bmp" "display.bmp=$Q display.out=$Q display.txt=$Q"
+        # One name's output is another name's input: every input is known before the first output opens.
+        row "a.out is b.bmp, by a $kind link: b.bmp is kept and converted" "put a.bmp \$Q; put b.bmp \$EXAMPLE; $ln b.bmp a.out" 'a.bmp b.bmp' 1 \
+            "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: warning:*|b.bmp: hint:*|b.bmp: warning:*" \
+            "b.bmp=$EXAMPLE a.txt=$qtxt b.out=82fd b.txt=$(txt '$82,$fd')"
+        row "a.txt is b.bmp, by a $kind link, b.bmp named first" "put a.bmp \$Q; put b.bmp \$Q; $ln b.bmp a.txt" 'b.bmp a.bmp' 1 \
+            "a.txt: cannot open for writing: it is the same file as b.bmp" "b.bmp=$Q a.out=$Q_OUT b.out=$Q_OUT b.txt=$qtxt"
     done
     row "display.bmp a symbolic link to display.out: the bitmap is kept" 'put display.out $Q; ln -s display.out display.bmp' '' 1 \
-        "display.out: $same_bmp" "display.out=$Q display.txt=$(txt_of "$Q")"
-    # A link whose target does not exist yet must not create the input through it.
+        "display.out: $same_bmp" "display.out=$Q display.txt=$qtxt"
+    # Standard output is held against every file of the run before the first preview byte.
+    row "--preview >>b.bmp: no preview at all, b.bmp converted as it was" 'put a.bmp $Q; put b.bmp $Q' '--preview a.bmp b.bmp >>b.bmp' 1 \
+        "standard output: it is the same file as b.bmp" "b.bmp=$Q a.out=$Q_OUT a.txt=$qtxt b.out=$Q_OUT b.txt=$qtxt"
+    row "--preview >a.txt: no preview, and a.txt is the listing" 'put a.bmp $Q; put b.bmp $Q' '--preview a.bmp b.bmp >a.txt' 1 \
+        "standard output: it is the same file as a.txt" "a.txt=$qtxt b.txt=$qtxt"
+    # A link whose target does not exist yet must not create the input through
+    # it, however its target is spelt; resolved from the link's own directory.
     if [ ${#emu[@]} -gt 0 ]; then
         skip_case "links to a missing input" "Wine shows a Linux symbolic link as no link at all, only as what it points to"
         return
     fi
-    row "display.out a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.out' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp|display.out: cannot open for reading" \
-        "display.bmp=absent display.txt="
+    local target
+    for target in display.bmp ./display.bmp '$PWD/display.bmp' '../$(basename "$PWD")/display.bmp' sub/../display.bmp d/display.bmp; do
+        row "display.out a symbolic link to $target, missing: nothing created" "mkdir sub; ln -s . d; ln -s $target display.out" '' 1 \
+            "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" \
+            "display.bmp=absent display.txt="
+    done
     row "display.txt a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.txt' '' 1 \
         "display.bmp: cannot open for reading: No such file or directory|display.txt: $same_bmp" "display.bmp=absent display.out="
     row "a chain of links to a missing display.bmp" 'ln -s display.bmp link; ln -s link display.out' '' 1 \
-        "display.bmp: cannot open for reading|display.out: $same_bmp|display.out: cannot open for reading" "display.bmp=absent"
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.bmp=absent"
+    row "display.bmp a link to a missing target.bmp, display.out a link to display.bmp: target.bmp not created" \
+        'ln -s target.bmp display.bmp; ln -s display.bmp display.out' '' 1 \
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "target.bmp=absent"
+    row "a.out a link to a missing b.bmp: b.bmp not created" 'put a.bmp $Q; ln -s b.bmp a.out' 'a.bmp b.bmp' 1 \
+        "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: cannot open for reading: No such file or directory" \
+        "b.bmp=absent a.txt=$qtxt b.out= b.txt="
     row "a link to a missing file that is no input is created through" 'put display.bmp $Q; mkdir out; ln -s out/new.txt display.txt' '' 0 '' \
-        "out/new.txt=$(txt '$20,$1')"
+        "out/new.txt=$qtxt"
 }
 
 # Cases that need POSIX: an unprivileged user (root ignores file modes), /dev/full.
@@ -521,8 +543,8 @@ group_posix() {
     fi
     runner=("${as_user[@]}")
     local earlier; earlier=$(printf earlier | od -An -tx1 | tr -d ' \n')
-    row "a read-only display.out keeps its bytes and is listed" 'put display.bmp $Q; put display.out 0a0d1a; chmod 444 display.out' '' 1 \
-        'display.out: cannot open for writing: Permission denied' "display.out=0a0d1a display.txt=$(txt '$a,$d,$1a')"
+    row "a read-only display.out keeps its bytes; the rows converted are listed" 'put display.bmp $Q; put display.out 0a0d1a; chmod 444 display.out' '' 1 \
+        'display.out: cannot open for writing: Permission denied' "display.out=0a0d1a display.txt=$(txt '$20,$1')"
     row "a read-only display.out: no preview" 'put display.bmp $Q; put display.out 0a0d1a; chmod 444 display.out' --preview 1 \
         'display.out: cannot open for writing' "display.out=0a0d1a"
     row "a read-only display.txt keeps its bytes; display.out is complete" 'put display.bmp $Q; printf earlier >display.txt; chmod 444 display.txt' '' 1 \
@@ -531,10 +553,10 @@ group_posix() {
         'display.bmp: cannot open for reading: Permission denied' "display.out= display.txt="
     row "an unreadable display.bmp is kept from display.out, a hard link to it" \
         'put display.bmp $Q; chmod 600 display.bmp; ln display.bmp display.out; chmod 200 display.bmp; [ "$(id -u)" != 0 ] || chown 65534 display.bmp' '' 1 \
-        'display.bmp: cannot open for reading|display.out: cannot open for writing: it is the same file as display.bmp|display.out: cannot open for reading' \
+        'display.bmp: cannot open for reading: Permission denied|display.out: cannot open for writing: it is the same file as display.bmp' \
         "display.out=$Q display.txt="
     row "a directory that admits no new file" 'chmod 555 .' '' 1 \
-        'display.bmp: cannot open for reading|display.out: cannot open for writing|display.out: cannot open for reading|display.txt: cannot open for writing' \
+        'display.bmp: cannot open for reading: No such file or directory|display.out: cannot open for writing: Permission denied|display.txt: cannot open for writing: Permission denied' \
         "display.out=absent display.txt=absent"
     # New files keep their owner's read and write whatever the umask, so that
     # the next run can read and replace them (the second run here).
@@ -555,6 +577,8 @@ group_posix() {
 # Standard streams, FIFOs and readers that leave: no open waits, no file lands
 # on descriptor 0, 1 or 2, and no signal ends the run without a word.
 group_streams() {
+    # The run's status, once the reader has written all it got.
+    local after_reader='; s=$?; while [ ! -e got.out ] && [ ! -e got.txt ]; do sleep 0.01; done; exit $s'
     [ ${#emu[@]} -eq 0 ] || skip_group "FIFOs, signals and closed descriptors are POSIX cases"
     # The top-down bitmap warns: a warning written into display.out, opened as descriptor 2, would show.
     row "closed standard streams: display.out is not opened as one of them" 'put display.bmp $TOP_DOWN' '<&- 2>&-' 0 '' \
@@ -565,13 +589,15 @@ group_streams() {
     row "a FIFO as display.txt with no reader: the open does not wait" 'put display.bmp $Q; mkfifo display.txt' '' 1 \
         'display.txt: cannot open for writing: No such device or address' "display.out=$Q_OUT"
     row "a FIFO as display.out with no reader" 'put display.bmp $Q; mkfifo display.out' '' 1 \
-        'display.out: cannot open for writing: No such device or address' "display.txt="
-    row "a FIFO as display.out with a reader: positions cannot be written there" 'put display.bmp $Q; mkfifo display.out; reader display.out "cat >/dev/null"' '' 1 \
-        'display.out: cannot seek: Illegal seek' "display.txt="
+        'display.out: cannot open for writing: No such device or address' "display.txt=$(txt '$20,$1')"
+    row "a FIFO as display.out with a reader: it gets the bytes in order" 'put display.bmp $Q; mkfifo display.out; reader display.out "cat >got.tmp; mv got.tmp got.out"' "$after_reader" 0 \
+        '' "got.out=$Q_OUT display.txt=$(txt '$20,$1')"
+    row "a FIFO as display.txt with a reader: it gets the listing in order" 'put display.bmp $Q; mkfifo display.txt; reader display.txt "cat >got.tmp; mv got.tmp got.txt"' "$after_reader" 0 \
+        '' "display.out=$Q_OUT got.txt=$(txt '$20,$1')"
     # 40000 rows list as 40000 entries of 3 bytes, more than a pipe holds, so the reader leaves mid-way.
     row "a reader of display.txt that leaves: a write error, not a silent death" \
         'bmp display.bmp $(head -c 160000 /dev/zero | od -An -v -tx1 | tr -d " \n"); mkfifo display.txt; reader display.txt "head -c 10"' '' 1 \
-        'display.bmp: warning: no pixel set|display.bmp: hint:|display.txt: write error: Broken pipe' ''
+        'display.txt: write error: Broken pipe|display.bmp: warning: no pixel set|display.bmp: hint:' ''
     row "a reader of the preview that leaves is no failure" 'put display.bmp $Q' '--preview | head -n 1' 0 '' \
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')" "...... ....................#....."
     row "standard output is display.bmp: no preview over it" 'put display.bmp $Q' '--preview 1<>display.bmp' 1 \
@@ -579,7 +605,7 @@ group_streams() {
     row "standard output is display.txt: no preview into it" 'put display.bmp $Q' '--preview >>display.txt' 1 \
         'standard output: it is the same file as display.txt' "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
     row "standard output a link to /dev/null, as display.out is: a preview" 'put display.bmp $Q; ln -s /dev/null display.out' \
-        '--preview >/dev/null' 0 '' "display.txt="
+        '--preview >/dev/null' 0 '' "display.txt=$(txt '$20,$1')"
 }
 
 # run_plain: the program in the case's directory, for cases beyond one row

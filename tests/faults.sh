@@ -7,7 +7,7 @@
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
 #   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
-#          disk-full | size-limit | immutable | low-memory | shorter | no-thread
+#          disk-full | size-limit | immutable | low-memory | shorter
 #   (Linux builds only: strace, namespaces, chattr and ulimit act on Linux processes)
 # The scripts given to bash -c and the listings hold literal dollar signs.
 # shellcheck disable=SC2016
@@ -60,6 +60,15 @@ oracle() {
             notes+=("exit 1 without a message naming ${only:-a file}: [$(head -c 300 "$work/stderr")]")
         [ -z "${only:-}" ] || ! grep -v '^bmplist: display\.bmp: \(warning\|hint\): ' "$work/stderr" | grep -qv "^bmplist: $only: " ||
             notes+=("a message names another file than $only: [$(head -c 300 "$work/stderr")]")
+        # Where display.out and display.txt took every write, the listing is of
+        # exactly display.out's bytes: the rows read, zeros for the rest, at full length.
+        if ! grep -q '^bmplist: display\.\(out\|txt\): ' "$work/stderr"; then
+            cp "$dir/display.out" "$work/listed.out"
+            (cd "$work" && "$ref" --list listed.out) && cmp -s "$dir/display.txt" "$work/expected.txt" ||
+                notes+=("exit 1 and display.txt does not list display.out")
+            grep -q '^bmplist: display\.bmp: cannot open' "$work/stderr" || cmp -s <(wc -c <"$dir/display.out") <(wc -c <"$input/expected.out") ||
+                notes+=("exit 1 and display.out is not of the full length")
+        fi
     else
         notes+=("exit status $status (a signal, a hang or a crash); stderr: $(head -c 300 "$work/stderr")")
     fi
@@ -160,7 +169,7 @@ group_size_limit() {
 }
 
 group_immutable() {
-    # An immutable display.out keeps its bytes, and they are listed.
+    # An immutable display.out keeps its bytes, and the rows converted are listed.
     fresh
     printf 'earlier' >"$dir/display.out"
     chattr +i "$dir/display.out" 2>/dev/null || skip_group "chattr +i is not supported here"
@@ -171,52 +180,40 @@ group_immutable() {
     grep -q '^bmplist: display.out: cannot open for writing: Operation not permitted$' "$work/stderr" ||
         notes+=("stderr: $(head -c 300 "$work/stderr")")
     [ "$(cat "$dir/display.out")" = earlier ] || notes+=("display.out changed")
-    [ "$(cat "$dir/display.txt")" = "$(printf '$65,$61,$72,$6c,$69,$65,$72\r\n')" ] ||
-        notes+=("display.txt does not list the earlier bytes")
+    cmp -s "$dir/display.txt" "$input/expected.txt" || notes+=("display.txt does not list the rows converted")
     chattr -i "$dir/display.out"
     record "immutable display.out keeps its bytes" "${notes[@]}"
 }
 
-# A file that gets shorter while it is read, as strace makes a read return
-# nothing: a read error saying so, the rows or entries so far where they
-# belong, and a listing that lists display.out as it then is.
+# A bitmap that gets shorter while it is read, as strace makes a read return
+# nothing: a read error saying so, the rows read so far where they belong,
+# zeros for the rest, and a listing of exactly those bytes.
 group_shorter() {
-    local file when rows notes
+    local when rows notes
     strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    # One part of several blocks, so that the reads come in one order.
+    # 100000 rows: its header, then a block of its last 65536 rows, then the first 34464.
     input=$work/medium
-    # file | the read that finds nothing
-    while read -r file when; do
+    # the read that finds nothing | the bytes of display.out that were converted
+    while read -r when rows; do
         notes=()
         fresh
-        run_under strace -f -o "$work/strace.log" -P "$dir/$file" -e trace=pread64 -e inject="pread64:retval=0:when=$when"
+        run_under strace -f -o "$work/strace.log" -P "$dir/display.bmp" -e trace=pread64 -e inject="pread64:retval=0:when=$when"
         grep -q INJECTED "$work/strace.log" || notes+=("nothing was injected")
         [ "$status" = 1 ] || notes+=("exit status $status, not 1")
         grep -v '^bmplist: display\.bmp: \(warning\|hint\): \|^strace: ' "$work/stderr" >"$work/lines"
-        [ "$(cat "$work/lines")" = "bmplist: $file: read error: file became shorter while being read" ] ||
+        [ "$(cat "$work/lines")" = "bmplist: display.bmp: read error: file became shorter while being read" ] ||
             notes+=("stderr: $(head -c 300 "$work/stderr")")
-        case $file in
-            display.bmp)
-                # The first read took the 62 bytes of the header and 65536 whole
-                # rows; the rows belong at the end of a display.out of the full length.
-                rows=65536
-                { head -c $(($(stat -c %s "$input/expected.out") - rows)) /dev/zero
-                  tail -c $rows "$input/expected.out"; } >"$work/want.out"
-                cp "$work/want.out" "$work/listed.out" ;;
-            display.out)
-                # One read of 65536 bytes came before the one that found nothing.
-                cp "$input/expected.out" "$work/want.out"
-                head -c 65536 "$work/want.out" >"$work/listed.out" ;;
-        esac
-        cmp -s "$dir/display.out" "$work/want.out" || notes+=("display.out is not as it should be")
+        { head -c "$rows" "$input/expected.out"
+          head -c $(($(stat -c %s "$input/expected.out") - rows)) /dev/zero; } >"$work/listed.out"
+        cmp -s "$dir/display.out" "$work/listed.out" || notes+=("display.out is not the rows read and zeros")
         (cd "$work" && "$ref" --list listed.out) || notes+=("reference failed")
-        cmp -s "$dir/display.txt" "$work/expected.txt" || notes+=("display.txt does not list what was read")
-        record "$file gets shorter while it is read" "${notes[@]}"
+        cmp -s "$dir/display.txt" "$work/expected.txt" || notes+=("display.txt does not list display.out's bytes")
+        record "display.bmp gets shorter at read $when" "${notes[@]}"
         rm -rf "$dir"
     done <<'ROWS'
-display.bmp 2
-display.out 2
+2 0
+3 65536
 ROWS
     # A read error at the very first read: no row read, zeros for all of them.
     fresh
@@ -258,24 +255,6 @@ group_low_memory() {
         record "the limits reach below loading and into failed allocations" "$unloadable unloadable, $failing failing"
 }
 
-# No second thread to be had: thread creation made to fail, as strace can, and
-# seen to have been tried; both halves then run in the caller, with the same
-# files. A build that never starts the thread fails this case, and so does one
-# whose files differ without it. (LeakSanitizer would need a thread of its own.)
-group_no_thread() {
-    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
-    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    input=$work/large
-    fresh
-    run_under strace -f -o "$work/strace.log" -e trace=clone,clone3 -e inject=clone,clone3:error=EAGAIN
-    sed -i '/^strace: /d' "$work/stderr"
-    local notes=()
-    grep -q INJECTED "$work/strace.log" || notes+=("no thread creation was tried, so none failed")
-    [ "$status" = 0 ] || notes+=("exit status $status: $(head -c 300 "$work/stderr")")
-    oracle "no thread to be had: the same files"
-    record "no thread to be had: thread creation was tried and failed" "${notes[@]}"
-}
-
 case $group in
     sweep-*) group_sweep "${group#sweep-}" ;;
     disk-full) group_disk_full ;;
@@ -283,7 +262,6 @@ case $group in
     immutable) group_immutable ;;
     low-memory) group_low_memory ;;
     shorter) group_shorter ;;
-    no-thread) group_no_thread ;;
     *) echo "unknown group $group"; exit 2 ;;
 esac
 finish
