@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,6 @@ namespace {
 // The pixels that show bits 7 to 0 of a byte as drawn.
 constexpr int layout_pixels[8] = {6, 7, 26, 27, 28, 29, 30, 31};
 
-bool pixel_set(const unsigned char* row, int p) { return (row[p / 8] >> (7 - p % 8) & 1) != 0; }
-
 // The bits of the byte each pixel lights: bit k is the OR of pixels 31 - k, 25 - k, 19 - k and 13 - k.
 constexpr std::array<unsigned, 32> make_bits_lit()
 {
@@ -64,64 +63,127 @@ void lay_out(std::uint8_t byte, unsigned char* row)
 
 void reach_of_pixels(const unsigned char* row, unsigned char* reach)
 {
-    int lit[8] = {};
-    for (int p = 6; p < 32; ++p)
-        if (pixel_set(row, p))
-            for (int k = 0; k < 8; ++k)
-                lit[k] += (bits_lit_by[static_cast<std::size_t>(p)] >> k & 1) != 0;
+    const std::uint32_t v = std::uint32_t{row[0]} << 24 | std::uint32_t{row[1]} << 16 | std::uint32_t{row[2]} << 8 | row[3];
+    // The row's four windows, each as a byte whose bit k is the pixel that lights bit k.
+    const std::uint32_t a = v & 0xff, b = v >> 6 & 0xff, c = v >> 12 & 0xff, d = v >> 18 & 0xff;
+    const std::uint32_t shared = (a & b) | (a & c) | (a & d) | (b & c) | (b & d) | (c & d);
     for (int p = 0; p < 32; ++p) {
         const unsigned bits = bits_lit_by[static_cast<std::size_t>(p)];
-        if (!pixel_set(row, p))
-            reach[p] = reach_clear;
-        else if (bits == 0)
-            reach[p] = reach_nothing;
-        else if (std::popcount(bits) == 2)
-            reach[p] = reach_two;
-        else
-            reach[p] = lit[std::countr_zero(bits)] > 1 ? reach_shared : reach_one;
+        reach[p] = (v >> (31 - p) & 1) == 0 ? reach_clear
+                   : bits == 0               ? reach_nothing
+                   : std::popcount(bits) == 2 ? reach_two
+                   : (shared & bits) != 0    ? reach_shared
+                                             : reach_one;
     }
 }
+
+namespace {
+
+bool all_of(std::string_view s, std::string_view chars) { return !s.empty() && s.find_first_not_of(chars) == s.npos; }
+
+// The value of an entry $3c, 0x3c, 3ch (a digit first), %00111100, 0b00111100 or 60; -1 where w is none, 256 over 255.
+int entry_value(std::string_view w)
+{
+    constexpr std::string_view hex = "0123456789abcdefABCDEF";
+    const auto starts = [&w](std::string_view p) { return w.size() > p.size() && w.substr(0, p.size()) == p; };
+    int base = 16;
+    if (starts("$") || starts("0x") || starts("0X"))
+        w.remove_prefix(w[0] == '$' ? 1 : 2);
+    else if (w.size() > 1 && (w.back() == 'h' || w.back() == 'H'))
+        w.remove_suffix(1);
+    else if (starts("%") || starts("0b") || starts("0B"))
+        base = 2, w.remove_prefix(w[0] == '%' ? 1 : 2);
+    else
+        base = 10;
+    if (!all_of(w, base == 16 ? hex : base == 2 ? "01" : "0123456789"))
+        return -1;
+    w.remove_prefix(std::min(w.find_first_not_of('0'), w.size() - 1));
+    if (w.size() > (base == 2 ? 8u : 3u))
+        return 256;
+    int v = 0;
+    for (const char ch : w)  // A to F stand behind a to f in hex
+        v = v * base + static_cast<int>(hex.find(ch) < 16 ? hex.find(ch) : hex.find(ch) - 6);
+    return v;
+}
+
+bool directive(std::string w)
+{
+    for (char& ch : w)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const std::string_view d : {"byte", "db", "dc.b", "!byte", "!by", "!8", "fcb", "defb", "dfb"})
+        if (w == d || (d[0] != '!' && w.size() == d.size() + 1 && w[0] == '.' && w.substr(1) == d))
+            return true;
+    return false;
+}
+
+// A label's or a C declaration's word: a name, or an array's brackets.
+bool name(std::string_view w)
+{
+    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_.@";
+    return all_of(w, "[]0123456789") || (letters.find(w[0]) != w.npos && all_of(w, "[]0123456789*abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_.@"));
+}
+
+} // namespace
 
 std::optional<std::string> parse_listing(const std::string& text, std::vector<unsigned char>& bytes)
 {
     bytes.clear();
-    std::size_t entry = 0;
-    std::size_t line_start = 0;
-    while (line_start < text.size()) {
-        std::size_t line_end = text.find('\n', line_start);
-        if (line_end == std::string::npos)
-            line_end = text.size();
-        std::string line = text.substr(line_start, line_end - line_start);
-        line_start = line_end + 1;
-        // A label and a directive may stand before the entries.
-        const std::size_t first = line.find('$');
-        if (first == std::string::npos) {
-            if (line.find_first_not_of(" \t\r") != std::string::npos)
-                return "line \"" + line + "\" holds no entry: entries are $ and one or two hex digits, such as $82,$fd";
-            continue;
-        }
-        line.erase(0, first);
-        for (std::size_t at = 0; at <= line.size();) {
-            std::size_t comma = line.find(',', at);
-            if (comma == std::string::npos)
-                comma = line.size();
-            std::string e = line.substr(at, comma - at);
-            e.erase(0, e.find_first_not_of(" \t"));
-            e.erase(e.find_last_not_of(" \t\r") + 1);
-            ++entry;
-            const bool hex = e.size() >= 2 && e.size() <= 3 && e[0] == '$' &&
-                             e.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-            if (!hex)
-                return "entry " + std::to_string(entry) + ", \"" + e + "\", is not $ and one or two hex digits";
-            unsigned v = 0;
-            for (std::size_t i = 1; i < e.size(); ++i)
-                v = v * 16 + static_cast<unsigned>(std::string_view("0123456789abcdef").find(static_cast<char>(e[i] | 0x20)));
-            bytes.push_back(static_cast<unsigned char>(v));
-            at = comma + 1;
+    std::size_t line = 1, entry = 0, at = 0;
+    std::vector<std::string> held;  // words since the last entry: a label without its colon, or a C declaration
+    bool comma = false;             // a comma behind the last entry
+    const auto where = [&line] { return "line " + std::to_string(line) + ": "; };
+    const auto stray = [&](const std::string& w) {
+        return where() + "\"" + w + "\" is not an entry ($3c, 0x3c, 3ch or 0 to 255), a label, a directive or a comment";
+    };
+    const auto starts = [&](std::size_t i, const char* p) { return text.compare(i, 2, p) == 0; };
+    while (at < text.size()) {
+        const char ch = text[at];
+        if (ch == ';' || starts(at, "//")) {
+            at = text.find('\n', at);
+        } else if (starts(at, "/*")) {
+            const std::size_t end = text.find("*/", at + 2);
+            if (end == std::string::npos)
+                return where() + "a comment /* is never closed by */";
+            line += static_cast<std::size_t>(std::count(text.data() + at, text.data() + end, '\n'));
+            at = end + 2;
+        } else if (ch == ',') {
+            if (comma)
+                return where() + "two commas with no entry between them";
+            comma = !bytes.empty(), ++at;
+        } else if (std::string_view("{}=:\n").find(ch) != std::string_view::npos || std::isspace(static_cast<unsigned char>(ch))) {
+            // A C array's declaration stands before "{", a label before ":".
+            if (ch == '{' || (ch == ':' && held.size() == 1 && name(held[0])))
+                held.clear();
+            line += ch == '\n', ++at;
+        } else {
+            std::size_t end = at;
+            while (end < text.size() && std::string_view(",;{}=:").find(text[end]) == std::string_view::npos &&
+                   !std::isspace(static_cast<unsigned char>(text[end])) && !starts(end, "//") && !starts(end, "/*"))
+                ++end;
+            const std::string w = text.substr(at, end - at);
+            at = end;
+            if (directive(w) && held.size() <= 1) {
+                held.clear();
+            } else if (w[0] == '$' || w[0] == '%' || std::isdigit(static_cast<unsigned char>(w[0]))) {
+                const int v = entry_value(w);
+                if (v < 0 || v > 255)
+                    return where() + "entry " + std::to_string(entry + 1) + ", \"" + w + "\", is " +
+                           (v < 0 ? "not a byte: $3c, 0x3c, 3ch, %00111100 or 0 to 255" : "over 255");
+                if (!held.empty())
+                    return stray(held.front());
+                bytes.push_back(static_cast<unsigned char>(v));
+                comma = false, ++entry;
+            } else if (name(w)) {
+                held.push_back(w);
+            } else {
+                return stray(w);
+            }
         }
     }
+    if (!held.empty())
+        return stray(held.front());
     if (bytes.empty())
-        return std::string("no entries: a listing is entries such as $82,$fd");
+        return std::string("no entries: a listing is entries such as $82,$fd or 0x82, 0xfd");
     return std::nullopt;
 }
 

@@ -1,11 +1,15 @@
-// The page's calls into the core, compiled to WebAssembly. The page copies its
-// input into memory from bmplist_alloc, and reads each result as a list of
-// (address, length) pairs of 32-bit words, which it gives back to bmplist_release.
+// The page's calls into the core, compiled to WebAssembly. The worker copies
+// each input into memory from bmplist_alloc and gets back a result: named
+// parts, each a buffer of its own, read through bmplist_part_* and given back
+// whole to bmplist_release. A call that cannot allocate returns 0 and leaves
+// nothing allocated.
 #include "bmplist.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,95 +19,144 @@ namespace {
 
 using namespace bmplist;
 
-// A result of parts copied out of strings and vectors: word 0 the number of
-// parts, then an address and a length for each.
-std::uint32_t* result(std::initializer_list<std::string> parts)
+struct part {
+    const char* name;
+    unsigned char* data;
+    std::size_t size;
+};
+
+struct result {
+    std::size_t count = 0;
+    part parts[3];
+};
+
+void release(result* r)
 {
-    auto* r = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * (1 + 2 * parts.size())));
-    r[0] = static_cast<std::uint32_t>(parts.size());
-    std::size_t i = 1;
-    for (const std::string& p : parts) {
-        void* copy = std::malloc(p.size() + 1);
-        std::memcpy(copy, p.data(), p.size());
-        r[i++] = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(copy));
-        r[i++] = static_cast<std::uint32_t>(p.size());
-    }
-    return r;
+    if (r == nullptr)
+        return;
+    for (std::size_t i = 0; i < r->count; ++i)
+        std::free(r->parts[i].data);
+    std::free(r);
 }
 
-std::string bytes_of(const unsigned char* p, std::size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+result* new_result()
+{
+    void* r = std::malloc(sizeof(result));
+    return r == nullptr ? nullptr : new (r) result;
+}
+
+// Adds a part of size bytes to r and returns its buffer, or nothing where there is no memory for it.
+unsigned char* add(result* r, const char* name, std::size_t size)
+{
+    auto* data = static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size));
+    if (data != nullptr)
+        r->parts[r->count++] = {name, data, size};
+    return data;
+}
+
+bool add_copy(result* r, const char* name, const std::string& s)
+{
+    unsigned char* data = add(r, name, s.size());
+    if (data != nullptr)
+        std::memcpy(data, s.data(), s.size());
+    return data != nullptr;
+}
+
+result* failed(result* r)
+{
+    release(r);
+    return nullptr;
+}
 
 } // namespace
 
 EXPORT(bmplist_alloc) void* bmplist_alloc(std::size_t n) { return std::malloc(n == 0 ? 1 : n); }
-
 EXPORT(bmplist_free) void bmplist_free(void* p) { std::free(p); }
+EXPORT(bmplist_release) void bmplist_release(result* r) { release(r); }
+EXPORT(bmplist_part_count) std::size_t bmplist_part_count(const result* r) { return r->count; }
+EXPORT(bmplist_part_name) const char* bmplist_part_name(const result* r, std::size_t i) { return r->parts[i].name; }
+EXPORT(bmplist_part_data) const unsigned char* bmplist_part_data(const result* r, std::size_t i) { return r->parts[i].data; }
+EXPORT(bmplist_part_size) std::size_t bmplist_part_size(const result* r, std::size_t i) { return r->parts[i].size; }
 
-EXPORT(bmplist_release) void bmplist_release(std::uint32_t* r)
-{
-    for (std::uint32_t i = 0; i < r[0]; ++i)
-        std::free(reinterpret_cast<void*>(static_cast<std::uintptr_t>(r[1 + 2 * i])));
-    std::free(r);
-}
-
-// Converts the n bytes at p as the command converts display.bmp. Parts:
-// display.out, display.txt, the lines the command prints on standard error,
-// the preview, and for each row top first the pixel_reach of its 32 pixels.
-EXPORT(bmplist_convert) std::uint32_t* bmplist_convert(const unsigned char* p, std::size_t n)
+// Converts the n bytes at p as the command converts display.bmp. Parts: out
+// (display.out), txt (display.txt) and messages (the lines the command prints
+// on standard error).
+EXPORT(bmplist_convert) result* bmplist_convert(const unsigned char* p, std::size_t n)
 {
     const auto size = static_cast<std::int64_t>(n);
-    const std::size_t rows = static_cast<std::size_t>(whole_rows(size));
-    const std::size_t head = static_cast<std::size_t>(std::min<std::int64_t>(size, pixel_data_offset));
+    const auto rows = static_cast<std::size_t>(whole_rows(size));
+    const auto head = static_cast<std::size_t>(std::min<std::int64_t>(size, pixel_data_offset));
     const unsigned char* first = p + pixel_data_offset;
-
-    std::string out(rows, '\0');
-    fold_rows(first, rows, reinterpret_cast<unsigned char*>(out.data()));
+    result* r = new_result();
+    unsigned char* out = r == nullptr ? nullptr : add(r, "out", rows);
+    unsigned char* txt = out == nullptr ? nullptr : add(r, "txt", listing_max(rows));
+    if (txt == nullptr)
+        return failed(r);
+    fold_rows(first, rows, out);
+    r->parts[1].size = list_block(out, rows, true, true, reinterpret_cast<char*>(txt));
     picture_counts counts;
     counts.width = counted_width(p, head);
     count_pixels(first, rows, counts);
-
-    std::string txt(listing_max(rows), '\0');
-    txt.resize(list_block(reinterpret_cast<const unsigned char*>(out.data()), rows, true, true, txt.data()));
-
     std::string messages;
-    for (const warning& w : describe_bitmap(p, head, size, counts, true))
-        messages += "bmplist: display.bmp: warning: " + w.text + "\nbmplist: display.bmp: hint: " + w.hint + "\n";
-
-    std::string preview(preview_line_max * rows, '\0');
-    std::string reach(32 * rows, '\0');
-    std::size_t used = 0;
-    for (std::size_t k = 0; k < rows; ++k) {
-        const unsigned char* row = first + row_bytes * (rows - 1 - k);
-        used += preview_line(row, preview.data() + used);
-        reach_of_pixels(row, reinterpret_cast<unsigned char*>(reach.data()) + 32 * k);
+    for (const warning& w : describe_bitmap(p, head, size, counts, true)) {
+        messages += "bmplist: display.bmp: warning: " + w.text + "\n";
+        if (!w.hint.empty())
+            messages += "bmplist: display.bmp: hint: " + w.hint + "\n";
     }
-    preview.resize(used);
-    return result({out, txt, messages, preview, reach});
+    return add_copy(r, "messages", messages) ? r : failed(r);
+}
+
+// For count rows from row first, counted from the top, of the bitmap of n
+// bytes at p, the pixel_reach of each of the 32 pixels. Part: reach.
+EXPORT(bmplist_reach) result* bmplist_reach(const unsigned char* p, std::size_t n, std::size_t first, std::size_t count)
+{
+    const auto rows = static_cast<std::size_t>(whole_rows(static_cast<std::int64_t>(n)));
+    count = first >= rows ? 0 : std::min(count, rows - first);
+    result* r = new_result();
+    unsigned char* reach = r == nullptr ? nullptr : add(r, "reach", 32 * count);
+    if (reach == nullptr)
+        return failed(r);
+    for (std::size_t k = 0; k < count; ++k)
+        reach_of_pixels(p + pixel_data_offset + row_bytes * (rows - 1 - first - k), reach + 32 * k);
+    return r;
 }
 
 // The display.bmp of the rows in the n bytes at rows, top row first, 4 bytes
-// each: the 62-byte header, then the rows bottom row first.
-EXPORT(bmplist_bitmap) std::uint32_t* bmplist_bitmap(const unsigned char* rows, std::size_t size)
+// each: the 62-byte header, then the rows bottom row first. Part: bmp.
+EXPORT(bmplist_bitmap) result* bmplist_bitmap(const unsigned char* rows, std::size_t size)
 {
     const std::size_t n = size / row_bytes;
+    result* r = new_result();
+    unsigned char* bmp = r == nullptr ? nullptr : add(r, "bmp", pixel_data_offset + row_bytes * n);
+    if (bmp == nullptr)
+        return failed(r);
     const auto h = bmp_header(static_cast<std::int64_t>(n));
-    std::string bmp = bytes_of(h.data(), h.size());
-    for (std::size_t k = n; k-- > 0;)
-        bmp += bytes_of(rows + row_bytes * k, row_bytes);
-    return result({bmp});
+    std::memcpy(bmp, h.data(), h.size());
+    for (std::size_t k = 0; k < n; ++k)
+        std::memcpy(bmp + pixel_data_offset + row_bytes * (n - 1 - k), rows + row_bytes * k, row_bytes);
+    return r;
 }
 
-// Writes into rows (4 n bytes) the rows, in the layout that shows as drawn, of the n bytes at bytes.
-EXPORT(bmplist_lay_out) void bmplist_lay_out(const unsigned char* bytes, std::size_t n, unsigned char* rows)
+// The rows, top first, in the layout that shows as drawn, of the n bytes at bytes. Part: rows.
+EXPORT(bmplist_lay_out) result* bmplist_lay_out(const unsigned char* bytes, std::size_t n)
 {
+    result* r = new_result();
+    unsigned char* rows = r == nullptr ? nullptr : add(r, "rows", row_bytes * n);
+    if (rows == nullptr)
+        return failed(r);
     for (std::size_t i = 0; i < n; ++i)
         lay_out(bytes[i], rows + row_bytes * i);
+    return r;
 }
 
-// Reads the listing of n characters at text. Parts: its bytes, and the message about a bad entry (empty where none).
-EXPORT(bmplist_parse) std::uint32_t* bmplist_parse(const char* text, std::size_t n)
+// Reads the listing of n characters at text. Parts: bytes, and error (the message, empty where the listing reads).
+EXPORT(bmplist_parse) result* bmplist_parse(const char* text, std::size_t n)
 {
     std::vector<unsigned char> bytes;
     const auto error = parse_listing(std::string(text, n), bytes);
-    return result({bytes_of(bytes.data(), bytes.size()), error.value_or("")});
+    result* r = new_result();
+    if (r == nullptr || !add_copy(r, "bytes", std::string(bytes.begin(), bytes.end())) ||
+        !add_copy(r, "error", error.value_or("")))
+        return failed(r);
+    return r;
 }
