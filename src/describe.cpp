@@ -8,8 +8,15 @@
 namespace bmplist {
 namespace {
 
-const char recipes[] = "see \"Making a suitable display.bmp\" in the README";
-const char drawing[] = "see \"Drawing for the display\" in the README";
+// The sections a hint sends the reader to. The Windows zip holds no README but
+// its guide, README-windows.txt, which has sections of the same names.
+#ifdef _WIN32
+#define BMPLIST_GUIDE "README-windows.txt"
+#else
+#define BMPLIST_GUIDE "the README"
+#endif
+const char recipes[] = "see \"Making a suitable display.bmp\" in " BMPLIST_GUIDE;
+const char drawing[] = "see \"Drawing for the display\" in " BMPLIST_GUIDE;
 
 // What to do about each kind of difference, in the order a hint names them.
 enum fix : unsigned {
@@ -192,10 +199,17 @@ std::vector<warning> describe_picture(const picture_counts& counts)
         w.push_back({std::to_string(counts.set_pixels) + " of " + std::to_string(counted) +
                          " pixels set; a drawing dark on light lists its background",
                      "invert the picture before making it one bit, or, " + flatten + "; " + recipes});
+    // A bitmap this narrow is a drawing of the display's 8 columns, not yet laid out in 32 pixels.
+    const bool narrow = counts.width <= 8;
     if (counts.early_rows > 0)
         w.push_back({"pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " +
-                         plural(counts.rows, "row") + "; only columns 6 to 31 reach the listing",
-                     layout + "; " + drawing});
+                         plural(counts.rows, "row") +
+                         (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
+                         "; only columns 6 to 31 reach the listing",
+                     narrow ? std::string("lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column "
+                                          "recipe, or open the picture in the page bmplist.html, which does; ") +
+                                  recipes
+                            : layout + "; " + drawing});
     if (counts.blurred_rows > 0)
         w.push_back({"in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row") +
                          " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit",
@@ -211,7 +225,13 @@ std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head
 {
     if (auto header = describe_header(head, head_size, file_size))
         return {*header};
-    return rows_whole ? describe_picture(counts) : std::vector<warning>{};
+    std::vector<warning> w = rows_whole ? describe_picture(counts) : std::vector<warning>{};
+    // A hint that an earlier warning gave is not given again: its hint is left empty.
+    for (std::size_t i = 1; i < w.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (w[i].hint == w[j].hint)
+                w[i].hint.clear();
+    return w;
 }
 
 } // namespace bmplist
