@@ -80,17 +80,28 @@ removed() {
     done
 }
 windows() {
-    local d
+    local d f folder
     d=$(mktemp -d "$work/zip.XXXXXX")
+    folder=$d/bmplist-$version-win32
     (cd "$d" && unzip -q "$zip") || return 1
-    [ "$(cd "$d" && find . -type f | sort | tr '\n' ' ')" = "./bmplist-$version-win32/LICENSE.txt ./bmplist-$version-win32/NEWS.txt ./bmplist-$version-win32/README-windows.txt ./bmplist-$version-win32/bmplist.exe ./bmplist-$version-win32/bmplist.html ./bmplist-$version-win32/bmplist.txt " ] ||
+    [ "$(cd "$d" && find . -type f | sort | tr '\n' ' ')" = "./bmplist-$version-win32/LICENSE.txt ./bmplist-$version-win32/NEWS.txt ./bmplist-$version-win32/README-windows.txt ./bmplist-$version-win32/bmplist.exe ./bmplist-$version-win32/bmplist.html ./bmplist-$version-win32/bmplist.txt ./bmplist-$version-win32/display.bmp " ] ||
         { echo "files: $(cd "$d" && find . -type f | sort)"; return 1; }
     local text
     for text in README-windows.txt NEWS.txt LICENSE.txt bmplist.txt; do
-        ! grep -q $'[^\r]$' "$d"/*/"$text" || { echo "$text has a line without CR LF"; return 1; }
+        ! grep -q $'[^\r]$' "$folder/$text" || { echo "$text has a line without CR LF"; return 1; }
     done
-    cmp "$d"/*/bmplist.html "$top/build/web/bmplist.html" || { echo "the zip's page is not the one built"; return 1; }
-    example env WINEARCH=win32 WINEPREFIX="$top/build/mingw-i686/wine" WINEDEBUG=-all wine "$(echo "$d"/*/bmplist.exe)"
+    cmp "$folder/bmplist.html" "$top/build/web/bmplist.html" || { echo "the zip's page is not the one built"; return 1; }
+    cmp "$folder/display.bmp" "$top/examples/display.bmp" || { echo "the zip's display.bmp is not the example"; return 1; }
+    # The guide's list of what the folder holds is what it holds, and it sends
+    # the user to nothing that is not there.
+    [ "$(tr -d '\r' <"$folder/README-windows.txt" | awk '/This folder holds:$/ { on = 1; next } on && NF { print $1; seen = 1; next } seen { exit }' | sort)" = \
+      "$(cd "$folder" && ls | sort)" ] || { echo "the guide's list of the folder is not what it holds"; return 1; }
+    ! grep -n 'README\.md\|man bmplist\|/usr/share\|docs/' "$folder/README-windows.txt" || { echo "the guide names what the zip lacks"; return 1; }
+    # The guide's first example, in the unzipped folder as it stands.
+    (cd "$folder" && env WINEARCH=win32 WINEPREFIX="$top/build/mingw-i686/wine" WINEDEBUG=-all wine ./bmplist.exe --strict) || return 1
+    cmp "$folder/display.out" "$work/native.out" && cmp "$folder/display.txt" "$work/native.txt" || return 1
+    for f in display.out display.txt; do rm "$folder/$f"; done
+    example env WINEARCH=win32 WINEPREFIX="$top/build/mingw-i686/wine" WINEDEBUG=-all wine "$folder/bmplist.exe"
 }
 # The same commit, cloned into a path with a space, packed again a while later.
 again() {
@@ -119,7 +130,7 @@ else
     skip_case "installing the .deb" "that takes root"
 fi
 if command -v wine >/dev/null; then
-    check "the zip's bmplist.exe converts the example under Wine as on Linux" windows
+    check "the zip holds what its guide lists, the example as display.bmp, and its bmplist.exe converts that under Wine as on Linux" windows
 else
     skip_case "the zip under Wine" "wine is not installed"
 fi
