@@ -378,7 +378,7 @@ os.execvp("sh", ["sh", "-c", sys.argv[2]])' "$1" "$2" >/dev/null 2>&1 &
 # error is exit status 2 with no file opened, created or changed.
 group_arguments() {
     local usage='usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]'
-    local warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows|display.bmp: hint:|display.bmp: warning: in 2 of 2 rows|display.bmp: hint:"
+    local warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows|display.bmp: hint:|display.bmp: warning: in 2 of 2 rows"
     local args status out
     local setq='put display.bmp $Q; put display.out 0a0d' sete='put display.bmp $EXAMPLE; put display.out 0a0d'
     reference_preview "$work/q.bmp" "$Q"
@@ -416,14 +416,14 @@ group_names() {
     local both
     both="a.out=$Q_OUT a.txt=$qtxt dir/b.out=82fd dir/b.txt=$(txt '$82,$fd')"
     row "a.bmp dir/b.bmp: the files of each beside it" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' 'a.bmp dir/b.bmp' 0 \
-        "dir/b.bmp: warning: pixels set in columns 0 to 5|dir/b.bmp: hint:|dir/b.bmp: warning: in 2 of 2 rows|dir/b.bmp: hint:" \
+        "dir/b.bmp: warning: pixels set in columns 0 to 5|dir/b.bmp: hint:|dir/b.bmp: warning: in 2 of 2 rows" \
         "$both display.out=absent"
     row "a name in capitals: .BMP" 'put A.BMP $Q' 'A.BMP' 0 '' "A.out=$Q_OUT A.txt=$qtxt"
     row "a name after --" 'put ./-a.bmp $Q' '-- -a.bmp' 0 '' "-a.out=$Q_OUT"
     row "a failed name does not stop the next" 'put a.bmp $Q' 'missing.bmp a.bmp' 1 \
         'missing.bmp: cannot open for reading: No such file or directory' "missing.out= missing.txt= a.out=$Q_OUT a.txt=$qtxt"
     row "--strict: a warning in one name fails the run" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' '--strict dir/b.bmp a.bmp' 1 \
-        "dir/b.bmp: warning:|dir/b.bmp: hint:|dir/b.bmp: warning:|dir/b.bmp: hint:" "$both"
+        "dir/b.bmp: warning:|dir/b.bmp: hint:|dir/b.bmp: warning:" "$both"
     row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.png' 2 "'picture.png' does not end" untouched
     row "the same-file refusal names the file as given" 'mkdir dir; put dir/b.bmp $Q; ln dir/b.bmp dir/b.out' 'dir/b.bmp' 1 \
         'dir/b.out: cannot open for writing: it is the same file as dir/b.bmp' "dir/b.out=$Q"
