@@ -19,46 +19,66 @@ fixtures=$here/fixtures
 . "$here/lib.sh"
 lib_start
 
-# A bmplist on the PATH that counts its runs in $work/runs.
+# A bmplist, and a convert (ImageMagick 6), on the PATH that count their runs
+# in $work/runs and $work/converts.
 counting_path() {
     mkdir -p "$work/bin"
     printf '#!/bin/sh\necho run >>"%s/runs"\nexec "%s" "$@"\n' "$work" "$prog" >"$work/bin/bmplist"
-    chmod 755 "$work/bin/bmplist"
+    printf '#!/bin/sh\necho run >>"%s/converts"\nexec convert-im6.q16 "$@"\n' "$work" >"$work/bin/convert"
+    chmod 755 "$work/bin/bmplist" "$work/bin/convert"
     chmod 777 "$work"
     : >"$work/runs"
-    chmod 666 "$work/runs"
+    : >"$work/converts"
+    chmod 666 "$work/runs" "$work/converts"
     export PATH=$work/bin:$PATH
 }
 runs() { wc -l <"$work/runs"; }
+converts() { wc -l <"$work/converts"; }
 # arrow_bmp FILE: FILE the arrow in the layout that shows as drawn, no warning under --strict
 arrow_bmp() {
     local art
     mapfile -t art < <(layout "${arrow[@]}")
     bmp "$1" "$(art_rows "${art[@]}")"
 }
+# arrow_png FILE: FILE the arrow as an 8-column drawing, black on white
+arrow_png() {
+    local line
+    { echo "P2 8 ${#arrow[@]} 255"; for line in "${arrow[@]}"; do line=${line//#/0 }; echo "${line//./255 }"; done; } |
+        pnmtopng >"$1"
+}
 # expected BITMAP: $work/expected/expected.out is what BITMAP lists as
 expected() { rm -rf "$work/expected"; mkdir "$work/expected" && (cd "$work/expected" && "$ref" --from "$1"); }
 
 group_make() {
-    need make ca65 ld65
-    local d=$work/project
+    need make ca65 ld65 convert-im6.q16 pnmtopng
+    local d=$work/project icons before
     counting_path
     mkdir -p "$d/icons" && cp "$examples/make/Makefile" "$d/"
     cp "$examples/display.bmp" "$d/icons/smiley.bmp"
     arrow_bmp "$d/icons/arrow-up.bmp"
     arrow_bmp "$d/icons/zz.bmp"
-    # built: icons.bin holds the icons' bytes in the order of their names, each behind its label
+    cp "$examples/icon.png" "$d/icons/face.png"
+    # built LABEL=BYTES...: icons.s holds these labels, in this order, each
+    # with the listing of BYTES, and icons.bin their bytes
     built() {
-        cat "$d/icons/arrow-up.out" "$d/icons/smiley.out" "$d/icons/zz.out" | cmp -s - "$d/icons.bin" &&
-            grep -q '^arrow_up: .byte ' "$d/icons.s" && grep -q '^smiley: .byte \$3c,\$42,' "$d/icons.s"
+        local word labels='' bytes=''
+        for word in "$@"; do
+            labels+="${word%%=*}:"$'\n' bytes+=${word#*=}
+        done
+        [ "$(sed 's/ .*//' "$d/icons.s")" = "${labels%$'\n'}" ] && [ "$(hex "$d/icons.bin")" = "$bytes" ] &&
+            grep -q '^face: .byte \$' "$d/icons.s"
     }
-    # make_runs NAME RUNS [MAKE ARG...]: make succeeds and bmplist has run RUNS times in all
+    local SMILEY=3c42a581a599423c ARROW=183c7e181818
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "zz=$ARROW" "face=$SMILEY")
+    # make_runs NAME RUNS CONVERTS [MAKE ARG...]: make succeeds, bmplist and
+    # convert have run RUNS and CONVERTS times in all, and icons.bin holds the icons
     make_runs() {
-        local name=$1 want=$2; shift 2
-        if make -C "$d" "$@" >"$work/log" 2>&1 && [ "$(runs)" = "$want" ] && built; then
+        local name=$1 want=$2 want_converts=$3; shift 3
+        if make -C "$d" "$@" >"$work/log" 2>&1 && [ "$(runs)" = "$want" ] && [ "$(converts)" = "$want_converts" ] &&
+            built "${icons[@]}"; then
             record "$name"
         else
-            record "$name" "$(runs) runs; $(tail -n 5 "$work/log")"
+            record "$name" "$(runs) runs, $(converts) converts; icons.s: $(tr '\n' '|' <"$d/icons.s" | head -c 300); $(tail -n 5 "$work/log")"
         fi
     }
     if diff <(sed -n '/^```make$/,/^```$/p' "$here/../README.md" | sed '1d;$d') "$examples/make/Makefile" >"$work/log"
@@ -67,10 +87,27 @@ group_make() {
     else
         record "the README shows examples/make/Makefile verbatim" "$(head -n 10 "$work/log")"
     fi
-    make_runs "from clean, make -j8 runs bmplist once for each of three icons and builds the binary" 3 -j8
-    make_runs "a second make runs nothing" 3
+    make_runs "from clean, make -j8 lays out the drawing once, runs bmplist once for each of four icons, builds the binary" 4 1 -j8
+    [ -f "$d/bitmaps/face.bmp" ] && cmp -s "$d/bitmaps/face.out" <(xxd -r -p <<<"$SMILEY") ||
+        record "the drawing's bitmap stays, and lists as the smiley" "$(ls "$d/bitmaps" 2>&1)"
+    before=$(stat -c '%n %y' "$d"/icons.* "$d"/bitmaps/*)
+    make_runs "a second make runs nothing" 4 1
+    [ "$(stat -c '%n %y' "$d"/icons.* "$d"/bitmaps/*)" = "$before" ] || record "a second make makes nothing" "a file was made again"
     touch "$d/icons/smiley.bmp"
-    make_runs "a touched icon runs bmplist once more" 4 -j8
+    make_runs "a touched icon runs bmplist once more" 5 1 -j8
+    arrow_png "$d/icons/arrow.png"
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "zz=$ARROW" "arrow=$ARROW" "face=$SMILEY")
+    make_runs "an added drawing is laid out and listed, it alone" 6 2 -j8
+    arrow_png "$d/icons/face.png"
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "zz=$ARROW" "arrow=$ARROW" "face=$ARROW")
+    make_runs "a changed drawing is laid out and listed again, it alone" 7 3 -j8
+    rm "$d/icons/zz.bmp"
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "arrow=$ARROW" "face=$ARROW")
+    make_runs "a removed icon leaves icons.s and icons.bin, with no run of bmplist" 7 3
+    rm "$d/icons/arrow.png"
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "face=$ARROW")
+    make_runs "a removed drawing leaves them too" 7 3
+    make_runs "and then a make runs nothing" 7 3
 
     # A warning fails the build (--strict), and keeps failing until the
     # picture is mended: no listing of it is left to look up to date.
@@ -85,7 +122,8 @@ group_make() {
         record "an icon that warns fails make, and the next make too"
     fi
     arrow_bmp "$d/icons/zz.bmp"
-    make_runs "the mended icon builds" 7
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "zz=$ARROW" "face=$ARROW")
+    make_runs "the mended icon builds" 10 3
 
     # A failed run: a listing that is a directory. make fails, and fails again.
     rm -f "$d/icons/zz.txt" && mkdir "$d/icons/zz.txt" && touch "$d/icons/zz.bmp"
