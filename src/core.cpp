@@ -20,11 +20,26 @@ std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
 
 void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out)
 {
-    // Folded in reading order, then reversed: a loop that stores backwards
-    // does not vectorise, and together this is three times as fast.
+    // Folded in reading order, which vectorises where a loop storing backwards
+    // does not, then reversed a word of 8 bytes from each end at a time.
     for (std::size_t i = 0; i < n; ++i, rows += row_bytes)
         out[i] = fold_row(rows[0], rows[1], rows[2], rows[3]);
-    std::reverse(out, out + n);
+    const auto swapped = [](std::uint64_t w) {
+        w = (w & 0x00FF00FF00FF00FFu) << 8 | (w >> 8 & 0x00FF00FF00FF00FFu);
+        w = (w & 0x0000FFFF0000FFFFu) << 16 | (w >> 16 & 0x0000FFFF0000FFFFu);
+        return w << 32 | w >> 32;
+    };
+    std::size_t lo = 0, hi = n;
+    for (; hi - lo >= 16; lo += 8, hi -= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, out + lo, 8);
+        std::memcpy(&b, out + hi - 8, 8);
+        a = swapped(a);
+        b = swapped(b);
+        std::memcpy(out + lo, &b, 8);
+        std::memcpy(out + hi - 8, &a, 8);
+    }
+    std::reverse(out + lo, out + hi);
 }
 
 std::int64_t counted_width(const unsigned char* head, std::size_t head_size)
@@ -49,20 +64,19 @@ std::uint32_t bits_in(std::uint32_t x)
     return (x * 0x01010101u) >> 24;
 }
 
-// Whether the set pixels of columns 6 to 31 of a row, bytes c0 to c3, each
-// light a bit of their own. Pixels 12, 13, 18, 19, 24 and 25 (bits 3-2 of
-// b1, 5-4 of b2, 7-6 of b3) light two bits each; every other pixel falls in
-// one of the fold's four windows (at bits 0-5, 2-5, 2-5 and 2-7 of the byte),
-// and no two may light the same bit. All in bytes, so that it vectorises
-// sixteen rows a vector.
-bool shows_as_drawn(unsigned char c0, unsigned char c1, unsigned char c2, unsigned char c3)
+// Whether the set pixels of columns 6 to 31 of a row, its bytes b0 to b3 in
+// bits 0-7 to 24-31 of w, each light a bit of their own. Pixels 12, 13, 18,
+// 19, 24 and 25 (bits 3-2 of b1, 5-4 of b2, 7-6 of b3) light two bits each;
+// every other pixel falls in one of the fold's four windows, and no two
+// windows may light the same bit. All in 32-bit lanes, so that it vectorises.
+bool shows_as_drawn(std::uint32_t w)
 {
-    const unsigned char two = (c1 & 0x0C) | (c2 & 0x30) | (c3 & 0xC0);
-    const unsigned char a = c3 & 0x3F;
-    const auto b = static_cast<unsigned char>((c2 & 0x0F) << 2);
-    const auto c = static_cast<unsigned char>((c2 >> 4 & 0x0C) | (c1 & 0x03) << 4);
-    const auto d = static_cast<unsigned char>((c1 >> 2 & 0x3C) | (c0 & 0x03) << 6);
-    return (two | (a & b) | (a & c) | (a & d) | (b & c) | (b & d) | (c & d)) == 0;
+    const std::uint32_t two = w & 0xC0300C00u;
+    const std::uint32_t a = w >> 24 & 0x3F;
+    const std::uint32_t b = w >> 14 & 0x3C;
+    const std::uint32_t c = (w >> 20 & 0x0C) | (w >> 4 & 0x30);
+    const std::uint32_t d = (w >> 10 & 0x3C) | (w << 6 & 0xC0);
+    return (two | (a & (b | c | d)) | (b & (c | d)) | (c & d)) == 0;
 }
 
 } // namespace
@@ -73,26 +87,19 @@ void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& coun
     unsigned char m[row_bytes] = {};
     for (std::int64_t p = 0; p < counts.width; ++p)
         m[p / 8] = static_cast<unsigned char>(m[p / 8] | 0x80u >> (p % 8));
-    // Set pixels do not depend on where a byte sits in a word: the rows are
-    // taken whole as they lie in memory, with the mask laid out the same way.
-    std::uint32_t in_memory;
-    std::memcpy(&in_memory, m, sizeof in_memory);
-    // Counted in 32 bits, as the vectors take them, a part of at most 2^20 rows at a time.
+    const std::uint32_t mask = m[0] | m[1] << 8 | m[2] << 16 | std::uint32_t{m[3]} << 24;
+    // One pass, counted in 32 bits as the vectors take them, at most 2^20 rows at a time.
     for (std::size_t start = 0; start < n; start += std::size_t{1} << 20) {
         const std::size_t end = std::min(n, start + (std::size_t{1} << 20));
-        std::uint32_t set = 0, early = 0, blurred = 0;
-        unsigned char any = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            std::uint32_t w;
-            std::memcpy(&w, rows + i * row_bytes, sizeof w);
-            set += bits_in(w & in_memory);
-        }
+        std::uint32_t set = 0, early = 0, blurred = 0, any = 0;
         for (std::size_t i = start; i < end; ++i) {
             const unsigned char* r = rows + i * row_bytes;
-            any |= r[0] | r[1] | r[2] | r[3];
+            const std::uint32_t w = r[0] | r[1] << 8 | r[2] << 16 | std::uint32_t{r[3]} << 24;
+            set += bits_in(w & mask);
+            any |= w;
             // Pixels 0 to 5, the top six bits of b0, reach nothing.
-            early += (r[0] & m[0] & 0xFC) != 0;
-            blurred += !shows_as_drawn(r[0] & m[0], r[1] & m[1], r[2] & m[2], r[3] & m[3]);
+            early += (w & mask & 0xFC) != 0;
+            blurred += !shows_as_drawn(w & mask);
         }
         counts.set_pixels += set;
         counts.early_rows += early;

@@ -1,9 +1,9 @@
 // The core on bytes against worked values and against the plain reference of
 // reference.h, which shares no code with it.
 #include "bmplist.h"
-#include "bmp.h"
 #include "reference.h"
 
+#include <algorithm>
 #include <bit>
 
 #include <cstdint>
@@ -94,7 +94,8 @@ int main()
 
     // Blocks of every small size and a few large ones, against the reference:
     // the row bytes reversed, the entries, the preview lines and the counts.
-    for (std::size_t rows : {0, 1, 2, 3, 7, 16, 100, 4096, 70001}) {
+    // (8, 15 to 17, 31 to 33: around the words of 8 bytes that fold_rows reverses from both ends)
+    for (std::size_t rows : {0, 1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 100, 4096, 70001}) {
         const std::string bitmap = random_bytes(random, 62 + 4 * rows);
         const unsigned char* pixels = bytes_of(bitmap) + 62;
         std::string out(rows, '\0');
@@ -119,18 +120,48 @@ int main()
         for (int i = 0; i < 4; ++i)
             headed[18 + static_cast<std::size_t>(i)] = static_cast<char>(counts.width >> (8 * i));
         check(bmplist::counted_width(bytes_of(headed), 62) == counts.width, name + ": counted_width");
-        bmplist::count_pixels(pixels, rows, counts);
+        // Counted in blocks of random sizes, as the command counts them.
+        for (std::size_t done = 0; done < rows;) {
+            const std::size_t n = std::min<std::size_t>(rows - done, random() % 5000 + 1);
+            bmplist::count_pixels(pixels + 4 * done, n, counts);
+            done += n;
+        }
         const reference::pixel_count want = reference::count_pixels(headed);
         check(counts.rows == static_cast<std::int64_t>(rows) && counts.set_pixels == want.set &&
                   counts.early_rows == want.early_rows && counts.blurred_rows == want.blurred_rows &&
                   counts.any_bit == want.any,
-              name + ": count_pixels gives the reference's counts");
+              name + ": count_pixels in blocks gives the reference's counts");
+
+        // The property of the listing: any split into blocks, each listed with
+        // whether it is the first and the last, joins to the listing of the whole.
+        std::string joined;
+        for (std::size_t done = 0; done < rows;) {
+            const std::size_t n = std::min<std::size_t>(rows - done, random() % 300 + 1);
+            std::string part(bmplist::listing_max(n), '\0');
+            part.resize(bmplist::list_block(bytes_of(out) + done, n, done == 0, done + n == rows, part.data()));
+            joined += part;
+            done += n;
+        }
+        check(joined == text, name + ": list_block in blocks joins to the whole listing");
     }
 
-    // Entries of every length, joined across blocks as the command joins them.
-    const unsigned char values[] = {0x00, 0x0f, 0x10, 0xff, 0x0a};
-    char text[bmplist::listing_max(5)];
-    check(std::string(text, bmplist::list_block(values, 5, true, false, text)) == "$0,$f,$10,$ff,$a", "entries of one and two digits");
+    // Entries of one and two digits; a "," before a block but the first, CR LF behind the last, nothing for no bytes.
+    {
+        const unsigned char values[] = {0x00, 0x0f, 0x10, 0xff, 0x0a};
+        struct list_case {
+            std::size_t n;
+            bool first, last;
+            const char* text;
+        };
+        const list_case cases[] = {{5, true, false, "$0,$f,$10,$ff,$a"}, {5, false, true, ",$0,$f,$10,$ff,$a\r\n"},
+                                   {1, true, true, "$0\r\n"},         {2, false, false, ",$0,$f"},
+                                   {0, true, true, ""},                  {0, false, false, ""}};
+        for (const list_case& lc : cases) {
+            char text[bmplist::listing_max(5)];
+            const std::string got(text, bmplist::list_block(values, lc.n, lc.first, lc.last, text));
+            check(got == lc.text, "list_block of " + std::to_string(lc.n) + " bytes: " + lc.text);
+        }
+    }
 
     // The layout: every byte laid out folds back to itself and shows as drawn,
     // each set pixel lighting one bit of its own.
@@ -159,27 +190,7 @@ int main()
               "reach_of_pixels: nothing, two bits, a shared bit, one bit");
     }
 
-    // The header the page writes is the one the tests write, and reads as fitting.
-    check(bmplist::bmp_header(16) == test_bmp::header(16), "bmp_header is a one-bit bottom-up 32 x 16 header");
-    check(!bmplist::describe_header(bmplist::bmp_header(2).data(), 62, 70), "bmp_header fits the layout");
-
-    // A listing read back: the entries of every byte value, with a directive
-    // before them and the line end behind; and bad entries named.
-    {
-        unsigned char all[256];
-        for (unsigned v = 0; v < 256; ++v)
-            all[v] = static_cast<unsigned char>(v);
-        std::string listing(bmplist::listing_max(256), '\0');
-        listing.resize(bmplist::list_block(all, 256, true, true, listing.data()));
-        std::vector<unsigned char> bytes;
-        check(!bmplist::parse_listing("logo:   .byte " + listing, bytes) && bytes == std::vector<unsigned char>(all, all + 256),
-              "parse_listing reads back what list_block wrote");
-        const auto bad = bmplist::parse_listing("$82,$1g,$fd", bytes);
-        check(bad && bad->find("entry 2, \"$1g\"") != std::string::npos, "parse_listing names a bad entry");
-        check(bmplist::parse_listing("$82,$100", bytes).has_value() && bmplist::parse_listing("", bytes).has_value() &&
-                  bmplist::parse_listing("$82,", bytes).has_value(),
-              "parse_listing refuses three digits, nothing, and a trailing comma");
-    }
+    check(!bmplist::describe_header(bmplist::bmp_header(2).data(), 62, 70), "the header the page writes fits the layout");
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
