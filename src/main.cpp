@@ -63,9 +63,20 @@ constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 // Which file a name or descriptor leads to, as the system tells files apart:
 // device and inode, or volume and file index.
 struct identity {
-    std::uint64_t volume = 0, index = 0;
+    std::uint64_t volume = 0, index = 0, index_high = 0;
     bool known = false;
 };
+
+bool same_file(const identity& a, const identity& b)
+{
+#ifdef _WIN32
+    // Wine gives an inherited standard output volume 0: an unknown volume, not another one.
+    const bool volumes = a.volume == b.volume || a.volume == 0 || b.volume == 0;
+#else
+    const bool volumes = a.volume == b.volume;
+#endif
+    return a.known && b.known && volumes && a.index == b.index && a.index_high == b.index_high;
+}
 
 #ifdef _WIN32
 using file_status = struct _stat64;
@@ -82,10 +93,13 @@ void keep_owner_access(int, const file_status&) {}
 void wait_in_writes(int) {}
 identity identity_of_handle(HANDLE h)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (h == INVALID_HANDLE_VALUE || GetFileInformationByHandle(h, &info) == 0)
+    FILE_ID_INFO info;
+    if (h == INVALID_HANDLE_VALUE || GetFileInformationByHandleEx(h, FileIdInfo, &info, sizeof info) == 0)
         return {};
-    return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+    identity id{info.VolumeSerialNumber, 0, 0, true};
+    std::memcpy(&id.index, info.FileId.Identifier, 8);
+    std::memcpy(&id.index_high, info.FileId.Identifier + 8, 8);
+    return id;
 }
 identity identity_of(int fd, const file_status&) { return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd))); }
 identity identity_by_name(const std::string& name)
@@ -98,6 +112,15 @@ identity identity_by_name(const std::string& name)
         CloseHandle(h);
     return id;
 }
+// Whether the file just created as id is the input name, missing at the start
+// of the run: Wine shows a Windows program no link to a missing file, so a
+// link that would create an input is found only once it has.
+bool created_through_link(const identity& id, const identity& at_start, const std::string& name)
+{
+    return !at_start.known && same_file(id, identity_by_name(name));
+}
+// Removes the empty input that created_through_link found, by its name.
+void remove_created(const std::string& name) { DeleteFileA(name.c_str()); }
 // Where a missing file would be created: its full name, in one case, as Windows compares names.
 std::string place_of(const std::string& name)
 {
@@ -122,11 +145,14 @@ void keep_owner_access(int fd, const file_status& st)
     if ((st.st_mode & 0600) != 0600)
         fchmod(fd, (st.st_mode & 07777) | 0600);
 }
+// A link to a missing input is found before anything is created through it.
+bool created_through_link(const identity&, const identity&, const std::string&) { return false; }
+void remove_created(const std::string&) {}
 // Once a FIFO's reader is there, a write waits for it as it does on any pipe.
 void wait_in_writes(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 identity identity_of(int, const file_status& st)
 {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0, true};
 }
 identity identity_by_name(const std::string& name)
 {
@@ -155,7 +181,6 @@ std::string place_of(std::string name)
 }
 #endif
 
-bool same_file(const identity& a, const identity& b) { return a.known && b.known && a.volume == b.volume && a.index == b.index; }
 
 // A name as messages show it: as given, or quoted with its control characters
 // escaped, so that every message is one line and no name can steer a terminal.
@@ -250,13 +275,16 @@ void open_output(file& f, const run_files& run, const file* other)
         f.id = identity_of(f.fd, st);
         std::string same;
         for (std::size_t i = 0; i < run.inputs.size() && same.empty(); ++i)
-            if (same_file(f.id, run.ids[i]))
+            if (same_file(f.id, run.ids[i]) || (created && created_through_link(f.id, run.ids[i], run.inputs[i])))
                 same = run.inputs[i];
         if (same.empty() && other != nullptr && same_file(f.id, other->id))
             same = other->name;
         if (!same.empty()) {
             close_fd(f.fd);
             f.fd = -1;
+            f.id = identity{};  // not this run's to write, nor to hold others against
+            if (created)
+                remove_created(same);
             return fail(f, what, "it is the same file as " + shown(same));
         }
         // Only a regular file with bytes in it is emptied: a device takes no truncation.

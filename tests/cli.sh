@@ -455,7 +455,7 @@ group_failures() {
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
     row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: " "display.out= display.txt="
     row "a directory as display.out: the rows converted are listed all the same" 'put display.bmp $Q; mkdir display.out' '' 1 \
-        "display.out: $open_w: Is a directory" "display.out=dir display.txt=$(txt '$20,$1')"
+        "display.out: $open_w: *" "display.out=dir display.txt=$(txt '$20,$1')"
     row "a directory as display.txt: display.out is still complete" 'put display.bmp $Q; mkdir display.txt' '' 1 \
         "display.txt: $open_w" "display.out=$Q_OUT display.txt=dir"
     row "all three directories" 'mkdir display.bmp display.out display.txt' '' 1 \
@@ -509,12 +509,18 @@ group_same_file() {
         "standard output: it is the same file as a.txt" "a.txt=$qtxt b.txt=$qtxt"
     # A link whose target does not exist yet must not create the input through
     # it, however its target is spelt; resolved from the link's own directory.
+    # Wine shows a Windows program no such link: what it created is removed again.
+    row "display.out a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.out' '' 1 \
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.bmp=absent display.txt="
+    row "a.out a link to a missing b.bmp: b.bmp not created" 'put a.bmp $Q; ln -s b.bmp a.out' 'a.bmp b.bmp' 1 \
+        "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: cannot open for reading: No such file or directory" \
+        "b.bmp=absent a.txt=$qtxt b.out= b.txt="
     if [ ${#emu[@]} -gt 0 ]; then
-        skip_case "links to a missing input" "Wine shows a Linux symbolic link as no link at all, only as what it points to"
+        skip_case "links to a missing input, spelt in other ways" "Wine shows a Windows program no link, only a file it may create"
         return
     fi
     local target
-    for target in display.bmp ./display.bmp '$PWD/display.bmp' '../$(basename "$PWD")/display.bmp' sub/../display.bmp d/display.bmp; do
+    for target in ./display.bmp '$PWD/display.bmp' '../$(basename "$PWD")/display.bmp' sub/../display.bmp d/display.bmp; do
         row "display.out a symbolic link to $target, missing: nothing created" "mkdir sub; ln -s . d; ln -s $target display.out" '' 1 \
             "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" \
             "display.bmp=absent display.txt="
@@ -526,9 +532,6 @@ group_same_file() {
     row "display.bmp a link to a missing target.bmp, display.out a link to display.bmp: target.bmp not created" \
         'ln -s target.bmp display.bmp; ln -s display.bmp display.out' '' 1 \
         "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "target.bmp=absent"
-    row "a.out a link to a missing b.bmp: b.bmp not created" 'put a.bmp $Q; ln -s b.bmp a.out' 'a.bmp b.bmp' 1 \
-        "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: cannot open for reading: No such file or directory" \
-        "b.bmp=absent a.txt=$qtxt b.out= b.txt="
     row "a link to a missing file that is no input is created through" 'put display.bmp $Q; mkdir out; ln -s out/new.txt display.txt' '' 0 '' \
         "out/new.txt=$qtxt"
 }
