@@ -427,6 +427,9 @@ group_names() {
     row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.png' 2 "'picture.png' does not end" untouched
     row "the same-file refusal names the file as given" 'mkdir dir; put dir/b.bmp $Q; ln dir/b.bmp dir/b.out' 'dir/b.bmp' 1 \
         'dir/b.out: cannot open for writing: it is the same file as dir/b.bmp' "dir/b.out=$Q"
+    # A name is shown quoted where it holds a control character: one line a message, nothing for the terminal.
+    row "a name with a line feed, quoted" '' "\$'a\\nb.bmp'" 1 '"a\nb.bmp": cannot open for reading: No such file or directory' ''
+    row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 '"\x1b[31mred.bmp": cannot open for reading: No such file or directory' ""
     printf '==> a.bmp <==\n' >"$work/two.preview"
     reference_preview "$work/q.bmp" "$Q"
     reference_preview "$work/example.bmp" "$EXAMPLE"
@@ -678,6 +681,17 @@ ROWS
 # 01; display.txt those as "$82,$fd," (8 bytes), "$0," each (3 bytes) and
 # "$1" CR LF (4 bytes): 8 + 3 * (2^29 - 2) + 4 bytes in all.
 group_large() {
+    # Many blocks of rows with a header that fits, and rows that warn in the
+    # first, a middle and the last block read: the counts of every block add up.
+    local n=300001 big
+    big=$(yes 00000001 | head -n $n | tr -d '\n')
+    big=${big:0:56}10000000${big:64}        # row 7: pixel 3, in columns 0 to 5
+    big=${big:0:1200000}00000080${big:1200008}  # row 150000: pixel 24 lights two bits
+    big=${big:0:$((8 * (n - 3)))}00000080${big:$((8 * (n - 2)))}
+    bmp "$work/big.bmp" "$big"
+    row "$n rows in many blocks, a warning from rows in three of them" "cp '$work/big.bmp' display.bmp" '' 0 \
+        "display.bmp: warning: pixels set in columns 0 to 5 in 1 of $n rows; only columns 6 to 31 reach the listing|display.bmp: hint: *|display.bmp: warning: in 2 of $n rows the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit" \
+        "$(reference_of "$work/big.bmp")"
     local rows=$(((1 << 29) + 1)) avail out_size txt_size
     avail=$(df --output=avail -B1 "$work" | tail -n 1)
     [ "$avail" -gt $((6 << 30)) ] || skip_group "needs 6 GiB free in $work, has $avail bytes"
