@@ -88,11 +88,18 @@ group_make() {
         record "the README shows examples/make/Makefile verbatim" "$(head -n 10 "$work/log")"
     fi
     make_runs "from clean, make -j8 lays out the drawing once, runs bmplist once for each of four icons, builds the binary" 4 1 -j8
-    [ -f "$d/bitmaps/face.bmp" ] && cmp -s "$d/bitmaps/face.out" <(xxd -r -p <<<"$SMILEY") ||
-        record "the drawing's bitmap stays, and lists as the smiley" "$(ls "$d/bitmaps" 2>&1)"
+    if [ -f "$d/bitmaps/face.bmp" ] && cmp -s "$d/bitmaps/face.out" <(xxd -r -p <<<"$SMILEY"); then
+        record "the drawing's bitmap stays, and lists as the smiley"
+    else
+        record "the drawing's bitmap stays, and lists as the smiley" "bitmaps/ holds: $(ls "$d/bitmaps" 2>&1)"
+    fi
     before=$(stat -c '%n %y' "$d"/icons.* "$d"/bitmaps/*)
     make_runs "a second make runs nothing" 4 1
-    [ "$(stat -c '%n %y' "$d"/icons.* "$d"/bitmaps/*)" = "$before" ] || record "a second make makes nothing" "a file was made again"
+    if [ "$(stat -c '%n %y' "$d"/icons.* "$d"/bitmaps/*)" = "$before" ]; then
+        record "a second make makes nothing"
+    else
+        record "a second make makes nothing" "a file was made again"
+    fi
     touch "$d/icons/smiley.bmp"
     make_runs "a touched icon runs bmplist once more" 5 1 -j8
     arrow_png "$d/icons/arrow.png"

@@ -95,7 +95,7 @@ windows() {
     # The guide's list of what the folder holds is what it holds, and it sends
     # the user to nothing that is not there.
     [ "$(tr -d '\r' <"$folder/README-windows.txt" | awk '/This folder holds:$/ { on = 1; next } on && NF { print $1; seen = 1; next } seen { exit }' | sort)" = \
-      "$(cd "$folder" && ls | sort)" ] || { echo "the guide's list of the folder is not what it holds"; return 1; }
+      "$(cd "$folder" && find . -type f -printf '%P\n' | sort)" ] || { echo "the guide's list of the folder is not what it holds"; return 1; }
     ! grep -n 'README\.md\|man bmplist\|/usr/share\|docs/' "$folder/README-windows.txt" || { echo "the guide names what the zip lacks"; return 1; }
     # The guide's first example, in the unzipped folder as it stands.
     (cd "$folder" && env WINEARCH=win32 WINEPREFIX="$top/build/mingw-i686/wine" WINEDEBUG=-all wine ./bmplist.exe --strict) || return 1

@@ -126,7 +126,7 @@ group_recipes() {
     printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$work/bin/python3"
     cp "$work/bin/python3" "$work/bin/python"
     chmod +x "$work/bin/convert" "$work/bin/magick" "$work/bin/python3" "$work/bin/python"
-    pictures 8 && pictures 32 || { echo "the pictures could not be drawn"; exit 1; }
+    if ! pictures 8 || ! pictures 32; then echo "the pictures could not be drawn"; exit 1; fi
     arrow_files="display.out=183c7e181818 display.txt=$(txt '$18,$3c,$7e,$18,$18,$18')"
 
     # recipe NAME INPUT PICTURE LINE: LINE, a shell command reading INPUT, run as
@@ -150,8 +150,10 @@ group_recipes() {
     [ ! -s "$work/stderr" ] || note "it printed on stderr: $(head -c 300 "$work/stderr")"
     diff <(block '<!-- quick start preview -->' "$readme") "$work/stdout" >"$work/diff" || note "the preview differs: $(head -n 6 "$work/diff")"
     grep -qF "$(tr -d '\r' <"$dir/display.txt")" <(sed -n '1,100p' "$readme") || note "the README's first 100 lines do not hold its listing"
-    (cd "$work" && rm -rf expected && mkdir expected && cd expected && "$ref" --from "$here/../examples/display.bmp") &&
-        cmp -s "$dir/display.out" "$work/expected/expected.out" || note "display.out is not that of examples/display.bmp"
+    if ! (cd "$work" && rm -rf expected && mkdir expected && cd expected && "$ref" --from "$here/../examples/display.bmp") ||
+        ! cmp -s "$dir/display.out" "$work/expected/expected.out"; then
+        note "display.out is not that of examples/display.bmp"
+    fi
     end_case
 
     # The 8-column recipes stand before the 32-pixel ones.
