@@ -539,9 +539,10 @@ int main(int argc, char** argv)
     try {
         run_files run;
         for (const std::string& name : o.names) {
+            // Only a missing input can be created, so only its place matters.
             run.inputs.push_back(name);
-            run.places.push_back(place_of(name));
             run.ids.push_back(identity_by_name(name));
+            run.places.push_back(run.ids.back().known ? "" : place_of(name));
         }
         // A preview never lands in one of the run's files: standard output is
         // held against all of them before anything is written.

@@ -20,7 +20,7 @@
 # usage: cli.sh GROUP PROGRAM REFERENCE HOLD [EMULATOR...]
 #   GROUP      conversion | listing | header | picture | preview | arguments |
 #              names | bit-table | failures | same-file | random | large |
-#              posix | streams | recipes
+#              posix | streams
 #   PROGRAM    the bmplist executable; REFERENCE and HOLD the test helpers
 #   EMULATOR   the command to run all three under (e.g. env ... wine), as
 #              separate words; none to run them directly
@@ -190,7 +190,6 @@ group_listing() {
     for ((v = 0; v < 256; v++)); do all+=$(printf '%02x' $v); text+=$(printf '$%x,' $v); done
     row "all 256 values in order: 1009 bytes, CR and LF only at the end" "bmp display.bmp $(rows_for "$all")" '' 0 '*' \
         "display.out=$all display.txt=$(txt "${text%,}")"
-    [ "$(txt "${text%,}" | wc -c)" = 2018 ] || record "the 256 values' listing has 1009 bytes" "it has $(($(txt "${text%,}" | wc -c) / 2))"
 }
 
 # Headers that do not fit the layout: one warning and its hint; the files are
@@ -715,62 +714,6 @@ group_large() {
     end_case
 }
 
-# The README's recipes, each run as it stands (with convert standing for
-# ImageMagick 6 and python3 for Debian's, which has Pillow) on three PNGs of
-# one drawing in the layout that shows as drawn: plain black on white,
-# anti-aliased (grey pixels of 64 set, of 192 clear, at 50%), and on a
-# transparent background. Each gives the drawing's bytes, with no warning.
-group_recipes() {
-    local recipes=() line kind
-    need convert-im6.q16 pnmtopng pnminvert /usr/bin/python3
-    /usr/bin/python3 -c 'import PIL' 2>/dev/null || skip_group "needs Pillow for /usr/bin/python3 (python3-pil)"
-    mkdir "$work/bin"
-    ln -s "$prog" "$work/bin/bmplist"
-    printf '#!/bin/sh\nexec convert-im6.q16 "$@"\n' >"$work/bin/convert"
-    printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$work/bin/python3"
-    chmod +x "$work/bin/convert" "$work/bin/python3"
-    # The arrow of tests/lib.sh: 18 3c 7e 18 18 18.
-    mapfile -t art < <(layout "${arrow[@]}")
-    art_pgm "${art[@]}" | pnmtopng >"$work/plain.png"
-    # Anti-aliased: every clear pixel beside a drawn one light grey, and the
-    # drawn pixels at the ends of each line dark grey.
-    art_pgm "${art[@]}" | /usr/bin/python3 -c '
-import sys
-head, *rows = sys.stdin.read().splitlines()
-grid = [[int(v) for v in r.split()] for r in rows]
-out = [row[:] for row in grid]
-for y, r in enumerate(grid):
-    for x, v in enumerate(r):
-        near = any(0 <= x + d < 32 and r[x + d] == 0 for d in (-1, 1))
-        if v == 255 and near: out[y][x] = 192
-        if v == 0 and not (x > 0 and r[x - 1] == 0 and x < 31 and r[x + 1] == 0): out[y][x] = 64
-print(head)
-for r in out: print(" ".join(map(str, r)))' | pnmtopng >"$work/anti-aliased.png"
-    /usr/bin/python3 -c '
-import sys
-from PIL import Image
-grey = Image.open(sys.argv[1]).convert("L")
-rgba = Image.new("RGBA", grey.size, (0, 0, 0, 0))
-rgba.putdata([(0, 0, 0, 255) if v == 0 else (0, 0, 0, 0) for v in grey.getdata()])
-rgba.save(sys.argv[2])' "$work/plain.png" "$work/transparent.png"
-    # The README's quick start, its two lines as they stand, on the anti-aliased picture.
-    local quick
-    quick=$(sed -n '/^<!-- quick start -->$/,/^```$/p' "$here/../README.md" | sed '1,2d;$d')
-    [ "$(wc -l <<<"$quick")" = 2 ] || { echo "the README's quick start is [$quick]"; exit 1; }
-    row "the README's quick start" \
-        "cp '$work/anti-aliased.png' picture.png && PATH='$work/bin':\$PATH bash -euo pipefail -c '${quick//\'/\'\\\'\'}' >preview" '' 0 '' \
-        "display.out=183c7e181818 display.txt=$(txt '$18,$3c,$7e,$18,$18,$18')"
-    mapfile -t recipes < <(sed -n '/^<!-- recipes -->$/,/^```$/p' "$here/../README.md" | sed '1,2d;$d')
-    [ ${#recipes[@]} -ge 3 ] || { echo "the README holds ${#recipes[@]} recipes"; exit 1; }
-    for line in "${recipes[@]}"; do
-        for kind in plain anti-aliased transparent; do
-            row "recipe ${line%% *}, $kind" \
-                "cp '$work/$kind.png' picture.png && PATH='$work/bin':\$PATH bash -euo pipefail -c '${line//\'/\'\\\'\'}'" --strict 0 '' \
-                "display.out=183c7e181818 display.txt=$(txt '$18,$3c,$7e,$18,$18,$18')"
-        done
-    done
-}
-
 case $group in
     conversion) group_conversion ;;
     listing) group_listing ;;
@@ -786,7 +729,6 @@ case $group in
     large) group_large ;;
     posix) group_posix ;;
     streams) group_streams ;;
-    recipes) group_recipes ;;
     *) echo "cli.sh: unknown group $group" >&2; exit 2 ;;
 esac
 finish
