@@ -8,8 +8,9 @@
 #     ARGUMENTS  the program's arguments as shell words, redirections included
 #     STATUS     its exit status
 #     STDERR     its lines on standard error, "|" between them, each line
-#                "bmplist: " and then a prefix of the rest; "" for none, "*"
-#                for any (where the bytes are the point)
+#                "bmplist: " and then the rest of it, or a prefix of the rest
+#                ending in "*"; "" for none, "*" for any (where the bytes are
+#                the point)
 #     FILES      "FILE=WANT" words: WANT the hex of the file's bytes (nothing
 #                for an empty file), "@OTHER" for the bytes of the file OTHER,
 #                "dir", "absent", or "untouched" alone for
@@ -41,6 +42,18 @@ fixtures=$here/fixtures
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 lib_start
+
+# The sections the hints send the reader to: the README's, or the Windows guide's.
+guide='the README'
+[ ${#emu[@]} -eq 0 ] || guide=README-windows.txt
+see_making="see \"Making a suitable display.bmp\" in $guide"
+see_drawing="see \"Drawing for the display\" in $guide"
+drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; $see_drawing"
+invert="invert the picture before making it one bit, or, where the background was transparent, flatten it onto white first; $see_making"
+blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
+empty="check the colours: a set pixel is colour 1 of the colour table; where the background was transparent, flatten it onto white first; $see_making"
+early="only columns 6 to 31 reach the listing"
+misread="the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62"
 
 # A 62-byte header as a 32 x 2 one-bit BMP has it.
 H=$(bmp_header)
@@ -127,14 +140,19 @@ row() {
     fi
     end_case
 }
-# expect_stderr "LINE|LINE...": exactly these lines, each a prefix after "bmplist: "
+# expect_stderr "LINE|LINE...": exactly these lines after "bmplist: ", each whole,
+# or a prefix where it ends in "*" (the rest is the operating system's text)
 expect_stderr() {
     [ "$1" != '*' ] || return 0
     local want=() line i=0 ok=true
     [ -z "$1" ] || IFS='|' read -ra want <<<"$1"
     [ "$(wc -l <"$work/stderr.lines")" = ${#want[@]} ] || ok=false
     while $ok && IFS= read -r line; do
-        [[ $line == "bmplist: ${want[i]%\*}"* ]] || ok=false
+        if [[ ${want[i]} == *'*' ]]; then
+            [[ $line == "bmplist: ${want[i]%\*}"* ]] || ok=false
+        else
+            [ "$line" = "bmplist: ${want[i]}" ] || ok=false
+        fi
         i=$((i + 1))
     done <"$work/stderr.lines"
     $ok || note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not [$1]"
@@ -196,53 +214,54 @@ group_listing() {
 # what the plain conversion makes all the same.
 group_header() {
     local f=display.bmp
-    local again="save it again; see \"Making a suitable display.bmp\" in"
+    local again="save it again; $see_making"
     row "a fitting header" 'hdr' '' 0 '' "display.out=$Q_OUT"
     row "a fitting header and 3 trailing bytes" 'hdr; printf abc >>display.bmp' '' 0 '' "display.out=$Q_OUT"
     row "24 pixels wide" 'hdr width=24' '' 0 '' "display.out=$Q_OUT"
     row "no BM" 'hdr magic=4241' '' 0 \
-        "$f: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|$f: hint: export it as BMP; see" \
+        "$f: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|$f: hint: export it as BMP; $see_making" \
         "display.out=$Q_OUT"
     row "pixels further on" 'hdr offset=146' '' 0 \
-        "$f: warning: pixels at byte 146 instead of 62; the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62|$f: hint: save it as a one-bit BMP with its pixels at byte 62; see" \
+        "$f: warning: pixels at byte 146 instead of 62; the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62|$f: hint: save it as a one-bit BMP with its pixels at byte 62; $see_making" \
         "display.out=$Q_OUT"
     row "a colour-space header" 'hdr info=124' '' 0 \
-        "$f: warning: a 124-byte information header instead of 40 (it holds colour-space information); the listing does not show|$f: hint: save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space information\"; see" \
+        "$f: warning: a 124-byte information header instead of 40 (it holds colour-space information); $misread|$f: hint: save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space information\"; $see_making" \
         "display.out=$Q_OUT"
     row "an information header of another kind" 'hdr info=12' '' 0 \
-        "$f: warning: a 12-byte information header instead of 40; the listing|$f: hint: export it as BMP; see" "display.out=$Q_OUT"
-    row "33 pixels wide" 'hdr width=33' '' 0 "$f: warning: 33 pixels wide instead of 1 to 32;|$f: hint: crop or scale it to 32 pixels wide; see" "display.out=$Q_OUT"
-    row "0 pixels wide" 'hdr width=0' '' 0 "$f: warning: 0 pixels wide instead of 1 to 32;|$f: hint: crop or scale it" "display.out=$Q_OUT"
+        "$f: warning: a 12-byte information header instead of 40; $misread|$f: hint: export it as BMP; $see_making" "display.out=$Q_OUT"
+    row "33 pixels wide" 'hdr width=33' '' 0 "$f: warning: 33 pixels wide instead of 1 to 32; $misread|$f: hint: crop or scale it to 32 pixels wide; $see_making" "display.out=$Q_OUT"
+    row "0 pixels wide" 'hdr width=0' '' 0 "$f: warning: 0 pixels wide instead of 1 to 32; $misread|$f: hint: crop or scale it to 32 pixels wide; $see_making" "display.out=$Q_OUT"
     row "top-down" 'hdr height=-2' '' 0 \
-        "$f: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first|$f: hint: save it bottom-up; see" "display.out=$Q_OUT"
-    row "a height of 0" 'hdr height=0' '' 0 "$f: warning: a height of 0 instead of at least 1; the listing does not show|$f: hint: $again" "display.out=$Q_OUT"
-    row "2 planes" 'hdr planes=2' '' 0 "$f: warning: 2 planes instead of 1;|$f: hint: $again" "display.out=$Q_OUT"
-    row "8 bits per pixel" 'hdr bits=8' '' 0 "$f: warning: 8 bits per pixel instead of 1;|$f: hint: save it with 1 bit per pixel; see" "display.out=$Q_OUT"
-    row "compressed" 'hdr compression=1' '' 0 "$f: warning: compression 1 instead of 0 (none);|$f: hint: save it uncompressed; see" "display.out=$Q_OUT"
+        "$f: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first|$f: hint: save it bottom-up; $see_making" "display.out=$Q_OUT"
+    row "a height of 0" 'hdr height=0' '' 0 "$f: warning: a height of 0 instead of at least 1; $misread|$f: hint: $again" "display.out=$Q_OUT"
+    row "2 planes" 'hdr planes=2' '' 0 "$f: warning: 2 planes instead of 1; $misread|$f: hint: $again" "display.out=$Q_OUT"
+    row "8 bits per pixel" 'hdr bits=8' '' 0 "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_making" "display.out=$Q_OUT"
+    row "compressed" 'hdr compression=1' '' 0 "$f: warning: compression 1 instead of 0 (none); $misread|$f: hint: save it uncompressed; $see_making" "display.out=$Q_OUT"
     row "fewer rows than the height" 'hdr height=3' '' 0 \
         "$f: warning: 2 whole rows behind byte 62 instead of the 3 of its height; the top row is missing|$f: hint: $again" "display.out=$Q_OUT"
     row "more rows than the height" 'hdr height=1' '' 0 \
         "$f: warning: 2 whole rows behind byte 62 instead of the 1 of its height; 1 row of trailing data is listed as a pixel row|$f: hint: $again" "display.out=$Q_OUT"
     row "top-down and cut: both said" 'hdr height=-3' '' 0 \
-        "$f: warning: top-down (height -3) instead of bottom-up, 2 whole rows behind byte 62 instead of the 3 of its height; the rows come out bottom row first, the bottom row is missing|$f: hint: save it bottom-up, save it again; see" "display.out=$Q_OUT"
+        "$f: warning: top-down (height -3) instead of bottom-up, 2 whole rows behind byte 62 instead of the 3 of its height; the rows come out bottom row first, the bottom row is missing|$f: hint: save it bottom-up, save it again; $see_making" "display.out=$Q_OUT"
     row "the rows explained by the depth: no rows clause" 'hdr bits=8 height=5' '' 0 \
-        "$f: warning: 8 bits per pixel instead of 1; the listing does not show|$f: hint: save it with 1 bit per pixel; see" "display.out=$Q_OUT"
-    row "an empty file" ': >display.bmp' '' 0 "$f: warning: an empty file, not a BMP; the listing is empty|$f: hint: export it as BMP" "display.out= display.txt="
-    row "61 bytes" 'put display.bmp ${H:0:122}' '' 0 "$f: warning: only 61 bytes: not a BMP file (that takes at least 62); the listing is empty|$f: hint: export it as BMP" "display.out= display.txt="
+        "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_making" "display.out=$Q_OUT"
+    row "an empty file" ': >display.bmp' '' 0 "$f: warning: an empty file, not a BMP; the listing is empty|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
+    row "61 bytes" 'put display.bmp ${H:0:122}' '' 0 "$f: warning: only 61 bytes: not a BMP file (that takes at least 62); the listing is empty|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
     # What real tools save (fixtures/make_fixtures.sh), against the reference.
     local name warning hint
     while IFS='|' read -r name warning hint; do
-        row "$name, from a real tool" "fixture $name" '' 0 "$f: warning: $warning|$f: hint: $hint" \
+        row "$name, from a real tool" "fixture $name" '' 0 "$f: warning: $warning|$f: hint: $hint; $see_making" \
             "$(reference_of "$fixtures/$name.bmp")"
-    done <<'ROWS'
-pillow-L|pixels at byte 1078 instead of 62, 8 bits per pixel instead of 1; the listing does not show the picture|save it with 1 bit per pixel; see
-pillow-RGB|pixels at byte 54 instead of 62, 24 bits per pixel instead of 1;|save it with 1 bit per pixel; see
-imagemagick-monochrome|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information);|save it without colour-space information: ImageMagick's BMP3:display.bmp
-imagemagick-default|pixels at byte 130 instead of 62, a 108-byte information header instead of 40|save it without colour-space information
-imagemagick-64-wide|64 pixels wide instead of 1 to 32;|crop or scale it to 32 pixels wide
+    done < <(sed "s/MISREAD/$misread/" <<'ROWS'
+pillow-L|pixels at byte 1078 instead of 62, 8 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel
+pillow-RGB|pixels at byte 54 instead of 62, 24 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel
+imagemagick-monochrome|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"
+imagemagick-default|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"
+imagemagick-64-wide|64 pixels wide instead of 1 to 32; MISREAD|crop or scale it to 32 pixels wide
 top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first|save it bottom-up
 truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing|save it again
 ROWS
+    )
 }
 
 
@@ -250,10 +269,6 @@ ROWS
 # and a hint each, the files as ever.
 group_picture() {
     local f=display.bmp
-    local drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; see \"Drawing for the display\" in"
-    local invert="invert the picture before making it one bit, or, where the background was transparent, flatten it onto white first; see \"Making a suitable display.bmp\""
-    local blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
-    local empty="check the colours: a set pixel is colour 1 of the colour table; where the background was transparent, flatten it onto white first; see"
     local smiley_right=() line
     for line in "${smiley[@]}"; do smiley_right+=("........................$line"); done
 
@@ -277,16 +292,16 @@ group_picture() {
         "$f: warning: in 1 of 2 rows $blurred|$f: hint: $drawn" ''
     row "33 of 64 pixels set: more than half" \
         'art display.bmp ......########################## ......#######...................' '' 0 \
-        "$f: warning: 33 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 2 of 2 rows|$f: hint: $drawn" ''
+        "$f: warning: 33 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
     row "nothing set" 'art display.bmp ................................ ................................' '' 0 \
         "$f: warning: no pixel set in its 2 rows; the listing is all \$0|$f: hint: $empty" "display.out=0000"
-    row "nothing set, 1 row" 'art display.bmp ................................' '' 0 "$f: warning: no pixel set in its 1 row;|$f: hint: $empty" ''
+    row "nothing set, 1 row" 'art display.bmp ................................' '' 0 "$f: warning: no pixel set in its 1 row; the listing is all \$0|$f: hint: $empty" ''
     row "24 wide: only the 24 pixels of the width count, 13 of 24" 'art display.bmp width=24 ......#############.............' '' 0 \
-        "$f: warning: 13 of 24 pixels set|$f: hint: $invert|$f: warning: in 1 of 1 row|$f: hint: $drawn" ''
+        "$f: warning: 13 of 24 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" ''
     row "24 wide: a pixel beyond the width is no picture but sets a bit" 'art display.bmp width=24 ........................#.......' '' 0 '' "display.out=82"
     # The warnings come each once, in one order: more than half, columns 0 to 5, not as drawn.
     row "all three at once" 'art display.bmp "################################" ......##........................' --strict 1 \
-        "$f: warning: 34 of 64 pixels set|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred" ''
+        "$f: warning: 34 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred" ''
 
     # What real tools save from a logo drawn black on white in columns 6 to 31
     # (fixtures/make_fixtures.sh): its lettering does not show as drawn.
@@ -294,15 +309,15 @@ group_picture() {
     while IFS='|' read -r name expected; do
         row "$name, from a real tool" "fixture $name" '' 0 "$expected" "$(reference_of "$fixtures/$name.bmp")"
     done < <(sed -e "s/DRAWN/$(sed 's/[\/&]/\\&/g' <<<"$drawn")/g" -e "s/INVERT/$(sed 's/[\/&]/\\&/g' <<<"$invert")/g" \
-                 -e "s/BLURRED/$blurred/g" -e "s/EMPTY/$(sed 's/[\/&]/\\&/g' <<<"$empty")/g" <<'ROWS'
+                 -e "s/BLURRED/$blurred/g" -e "s/EARLY/$early/g" -e "s/EMPTY/$(sed 's/[\/&]/\\&/g' <<<"$empty")/g" <<'ROWS'
 pillow-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
 imagemagick-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
 netpbm|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
-pillow-1|display.bmp: warning: 364 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows
-imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows
+pillow-1|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
+imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
 transparent-imagemagick|display.bmp: warning: no pixel set in its 16 rows; the listing is all $0|display.bmp: hint: EMPTY
-transparent-pillow|display.bmp: warning: 512 of 512 pixels set|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows
-netpbm-early-columns|display.bmp: warning: pixels set in columns 0 to 5 in 11 of 16 rows; only columns 6 to 31 reach the listing|display.bmp: hint: DRAWN|display.bmp: warning: in 11 of 16 rows
+transparent-pillow|display.bmp: warning: 512 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows BLURRED
+netpbm-early-columns|display.bmp: warning: pixels set in columns 0 to 5 in 11 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 11 of 16 rows BLURRED
 ROWS
     )
 
@@ -314,7 +329,7 @@ ROWS
     # 0 to 5: 199999 * 26 + 8 = 5199982 of 200000 * 32 = 6400000 set. Every
     # row but the last sets a two-bit pixel; the last sets pixels 6 and 7, bits 7 and 6.
     row "200000 rows: every pixel counted" "bmp display.bmp \$(yes 03ffffff | head -n 199999 | tr -d '\n')ff000000" '' 0 \
-        "$f: warning: 5199982 of 6400000 pixels set|$f: hint: invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows|$f: hint: draw|$f: warning: in 199999 of 200000 rows" ''
+        "$f: warning: 5199982 of 6400000 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows; $early|$f: hint: $drawn|$f: warning: in 199999 of 200000 rows $blurred" ''
 }
 
 # --preview prints each row's pixels beside the bits and entry of its byte.
@@ -327,8 +342,8 @@ group_preview() {
     row "the worked example, exactly" 'put display.bmp $EXAMPLE' --preview 0 '*' "display.out=82fd" "@$work/example.preview"
     row "an empty listing: no preview line" 'put display.bmp $H' --preview 0 '*' "display.out="
     row "a failed listing: no preview line" 'put display.bmp $Q; mkdir display.txt' --preview 1 \
-        'display.txt: cannot open for writing' "display.out=$Q_OUT"
-    row "no bitmap: no preview line" '' --preview 1 'display.bmp: cannot open for reading' ''
+        'display.txt: cannot open for writing: *' "display.out=$Q_OUT"
+    row "no bitmap: no preview line" '' --preview 1 'display.bmp: cannot open for reading: No such file or directory' ''
     # The preview comes from the bitmap's rows as converted, not from display.out.
     reference_preview "$work/q.bmp" "$Q"
     row "display.out a link to /dev/null: the run and its preview succeed, and the rows converted are listed" \
@@ -377,7 +392,7 @@ os.execvp("sh", ["sh", "-c", sys.argv[2]])' "$1" "$2" >/dev/null 2>&1 &
 # error is exit status 2 with no file opened, created or changed.
 group_arguments() {
     local usage='usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]'
-    local warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows|display.bmp: hint:|display.bmp: warning: in 2 of 2 rows"
+    local warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of 2 rows $blurred"
     local args status out
     local setq='put display.bmp $Q; put display.out 0a0d' sete='put display.bmp $EXAMPLE; put display.out 0a0d'
     reference_preview "$work/q.bmp" "$Q"
@@ -395,7 +410,7 @@ group_arguments() {
     row "--strict, a warning: exit 1, the same files" "$sete" --strict 1 "$warned" "display.out=82fd display.txt=$(txt '$82,$fd')"
     row "--strict --strict" "$sete" '--strict --strict' 1 "$warned" "display.out=82fd"
     row "--strict, a header warning: exit 1" "put display.bmp \$TOP_DOWN" --strict 1 \
-        'display.bmp: warning: top-down|display.bmp: hint: save it bottom-up' "display.out=$Q_OUT"
+        "display.bmp: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first|display.bmp: hint: save it bottom-up; $see_making" "display.out=$Q_OUT"
     row "--preview --strict, a warning" "$sete" '--preview --strict' 1 "$warned" "display.out=82fd" "@$work/example.preview"
     row "--strict --preview" "$setq" '--strict --preview' 0 '' "display.out=$Q_OUT" "@$work/q.preview"
     local pair
@@ -415,20 +430,22 @@ group_names() {
     local both
     both="a.out=$Q_OUT a.txt=$qtxt dir/b.out=82fd dir/b.txt=$(txt '$82,$fd')"
     row "a.bmp dir/b.bmp: the files of each beside it" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' 'a.bmp dir/b.bmp' 0 \
-        "dir/b.bmp: warning: pixels set in columns 0 to 5|dir/b.bmp: hint:|dir/b.bmp: warning: in 2 of 2 rows" \
+        "dir/b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|dir/b.bmp: hint: $drawn|dir/b.bmp: warning: in 2 of 2 rows $blurred" \
         "$both display.out=absent"
     row "a name in capitals: .BMP" 'put A.BMP $Q' 'A.BMP' 0 '' "A.out=$Q_OUT A.txt=$qtxt"
     row "a name after --" 'put ./-a.bmp $Q' '-- -a.bmp' 0 '' "-a.out=$Q_OUT"
     row "a failed name does not stop the next" 'put a.bmp $Q' 'missing.bmp a.bmp' 1 \
         'missing.bmp: cannot open for reading: No such file or directory' "missing.out= missing.txt= a.out=$Q_OUT a.txt=$qtxt"
     row "--strict: a warning in one name fails the run" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' '--strict dir/b.bmp a.bmp' 1 \
-        "dir/b.bmp: warning:|dir/b.bmp: hint:|dir/b.bmp: warning:" "$both"
-    row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.png' 2 "'picture.png' does not end" untouched
+        "dir/b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|dir/b.bmp: hint: $drawn|dir/b.bmp: warning: in 2 of 2 rows $blurred" "$both"
+    row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.png' 2 "'picture.png' does not end in .bmp (see bmplist --help)" untouched
     row "the same-file refusal names the file as given" 'mkdir dir; put dir/b.bmp $Q; ln dir/b.bmp dir/b.out' 'dir/b.bmp' 1 \
         'dir/b.out: cannot open for writing: it is the same file as dir/b.bmp' "dir/b.out=$Q"
-    # A name is shown quoted where it holds a control character: one line a message, nothing for the terminal.
-    row "a name with a line feed, quoted" '' "\$'a\\nb.bmp'" 1 '"a\nb.bmp": cannot open for reading: No such file or directory' ''
-    row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 '"\x1b[31mred.bmp": cannot open for reading: No such file or directory' ""
+    # A name is shown quoted where it holds a control character: one line a
+    # message, nothing for the terminal. Windows names hold no control characters.
+    [ ${#emu[@]} -eq 0 ] || skip_case "names with control characters" "Windows names cannot hold them"
+    [ ${#emu[@]} -gt 0 ] || row "a name with a line feed, quoted" '' "\$'a\\nb.bmp'" 1 '"a\nb.bmp": cannot open for reading: No such file or directory' ''
+    [ ${#emu[@]} -gt 0 ] || row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 '"\x1b[31mred.bmp": cannot open for reading: No such file or directory' ""
     printf '==> a.bmp <==\n' >"$work/two.preview"
     reference_preview "$work/q.bmp" "$Q"
     reference_preview "$work/example.bmp" "$EXAMPLE"
@@ -455,13 +472,13 @@ group_failures() {
     local open_r='cannot open for reading' open_w='cannot open for writing'
     row "a missing bitmap, not created; display.out emptied" 'printf earlier >display.out' '' 1 \
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
-    row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: " "display.out= display.txt="
+    row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: *" "display.out= display.txt="
     row "a directory as display.out: the rows converted are listed all the same" 'put display.bmp $Q; mkdir display.out' '' 1 \
         "display.out: $open_w: *" "display.out=dir display.txt=$(txt '$20,$1')"
     row "a directory as display.txt: display.out is still complete" 'put display.bmp $Q; mkdir display.txt' '' 1 \
-        "display.txt: $open_w" "display.out=$Q_OUT display.txt=dir"
+        "display.txt: $open_w: *" "display.out=$Q_OUT display.txt=dir"
     row "all three directories" 'mkdir display.bmp display.out display.txt' '' 1 \
-        "display.bmp: $open_r: |display.out: $open_w: |display.txt: $open_w: " "display.out=dir display.txt=dir"
+        "display.bmp: $open_r: *|display.out: $open_w: *|display.txt: $open_w: *" "display.out=dir display.txt=dir"
     # Natively a held file is a plain conversion: only Windows has sharing
     # modes. Under Wine, opening display.bmp with write access fails this case.
     if [ ${#emu[@]} -gt 0 ]; then
@@ -497,7 +514,7 @@ group_same_file() {
             "display.out: $same_bmp|display.txt: $same_bmp" "display.bmp=$Q display.out=$Q display.txt=$Q"
         # One name's output is another name's input: every input is known before the first output opens.
         row "a.out is b.bmp, by a $kind link: b.bmp is kept and converted" "put a.bmp \$Q; put b.bmp \$EXAMPLE; $ln b.bmp a.out" 'a.bmp b.bmp' 1 \
-            "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: warning:*|b.bmp: hint:*|b.bmp: warning:*" \
+            "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|b.bmp: hint: $drawn|b.bmp: warning: in 2 of 2 rows $blurred" \
             "b.bmp=$EXAMPLE a.txt=$qtxt b.out=82fd b.txt=$(txt '$82,$fd')"
         row "a.txt is b.bmp, by a $kind link, b.bmp named first" "put a.bmp \$Q; put b.bmp \$Q; $ln b.bmp a.txt" 'b.bmp a.bmp' 1 \
             "a.txt: cannot open for writing: it is the same file as b.bmp" "b.bmp=$Q a.out=$Q_OUT b.out=$Q_OUT b.txt=$qtxt"
@@ -551,7 +568,7 @@ group_posix() {
     row "a read-only display.out keeps its bytes; the rows converted are listed" 'put display.bmp $Q; put display.out 0a0d1a; chmod 444 display.out' '' 1 \
         'display.out: cannot open for writing: Permission denied' "display.out=0a0d1a display.txt=$(txt '$20,$1')"
     row "a read-only display.out: no preview" 'put display.bmp $Q; put display.out 0a0d1a; chmod 444 display.out' --preview 1 \
-        'display.out: cannot open for writing' "display.out=0a0d1a"
+        'display.out: cannot open for writing: Permission denied' "display.out=0a0d1a"
     row "a read-only display.txt keeps its bytes; display.out is complete" 'put display.bmp $Q; printf earlier >display.txt; chmod 444 display.txt' '' 1 \
         'display.txt: cannot open for writing: Permission denied' "display.out=$Q_OUT display.txt=$earlier"
     row "an unreadable display.bmp" 'put display.bmp $Q; chmod 200 display.bmp; printf earlier >display.out; chmod 666 display.out' '' 1 \
@@ -590,7 +607,7 @@ group_streams() {
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
     row "a closed standard error with a failure: exit 1 all the same" 'mkdir display.bmp' '2>&-' 1 '' "display.out="
     row "a FIFO as display.bmp holds no rows, and the open does not wait" 'mkfifo display.bmp' '' 0 \
-        'display.bmp: warning: an empty file, not a BMP|display.bmp: hint:' "display.out= display.txt="
+        "display.bmp: warning: an empty file, not a BMP; the listing is empty|display.bmp: hint: export it as BMP; $see_making" "display.out= display.txt="
     row "a FIFO as display.txt with no reader: the open does not wait" 'put display.bmp $Q; mkfifo display.txt' '' 1 \
         'display.txt: cannot open for writing: No such device or address' "display.out=$Q_OUT"
     row "a FIFO as display.out with no reader" 'put display.bmp $Q; mkfifo display.out' '' 1 \
@@ -602,7 +619,7 @@ group_streams() {
     # 40000 rows list as 40000 entries of 3 bytes, more than a pipe holds, so the reader leaves mid-way.
     row "a reader of display.txt that leaves: a write error, not a silent death" \
         'bmp display.bmp $(head -c 160000 /dev/zero | od -An -v -tx1 | tr -d " \n"); mkfifo display.txt; reader display.txt "head -c 10"' '' 1 \
-        'display.txt: write error: Broken pipe|display.bmp: warning: no pixel set|display.bmp: hint:' ''
+        "display.txt: write error: Broken pipe|display.bmp: warning: no pixel set in its 40000 rows; the listing is all \$0|display.bmp: hint: $empty" ''
     row "a reader of the preview that leaves is no failure" 'put display.bmp $Q' '--preview | head -n 1' 0 '' \
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')" "...... ....................#....."
     row "standard output is display.bmp: no preview over it" 'put display.bmp $Q' '--preview 1<>display.bmp' 1 \
@@ -660,7 +677,7 @@ group_random() {
     local seed size
     while read -r seed size; do
         row "random bitmap of $size bytes (seed $seed)" "\"\${emu[@]}\" '$ref' $seed $size" '' 0 \
-            "display.bmp: warning: not a BMP file|display.bmp: hint: export it as BMP" "display.out=@expected.out display.txt=@expected.txt"
+            "display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|display.bmp: hint: export it as BMP; $see_making" "display.out=@expected.out display.txt=@expected.txt"
     done <<'ROWS'
 1 1048638
 2 1048639
@@ -689,7 +706,7 @@ group_large() {
     big=${big:0:$((8 * (n - 3)))}00000080${big:$((8 * (n - 2)))}
     bmp "$work/big.bmp" "$big"
     row "$n rows in many blocks, a warning from rows in three of them" "cp '$work/big.bmp' display.bmp" '' 0 \
-        "display.bmp: warning: pixels set in columns 0 to 5 in 1 of $n rows; only columns 6 to 31 reach the listing|display.bmp: hint: *|display.bmp: warning: in 2 of $n rows the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit" \
+        "display.bmp: warning: pixels set in columns 0 to 5 in 1 of $n rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of $n rows $blurred" \
         "$(reference_of "$work/big.bmp")"
     local rows=$(((1 << 29) + 1)) avail out_size txt_size
     avail=$(df --output=avail -B1 "$work" | tail -n 1)
