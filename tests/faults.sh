@@ -226,33 +226,36 @@ ROWS
     record "a read error at the first read leaves display.out its full length in zeros" "${notes[@]}"
 }
 
-# Address-space limits from below where the program can load up to well past
-# where it has every buffer, in steps of 128 KiB: at
-# each, a run that loads must keep the oracle, never dying of a signal.
+# Address-space limits from 1 MiB, where the program can barely load, to well
+# past where it has every buffer, in steps of 128 KiB: at each, a run keeps the
+# oracle and never dies of a signal, unless the fully static C library's own
+# start-up already does before main (its --version dies too), which is counted.
 group_low_memory() {
-    local kib loaded=0 unloadable=0 failing=0 working
+    local kib runs=0 unloadable=0 startup=0 failing=0 working version
     bash -c 'ulimit -v 100000' 2>/dev/null || skip_group "ulimit -v cannot be set here"
     for input in "$work/small" "$work/large"; do
         working=0
         for ((kib = 1024; kib <= 32768; kib += 128)); do
             fresh
-            if ! bash -c 'cd "$0" && ulimit -v "$1" && exec "$2" --version' "$dir" "$kib" "$prog" >/dev/null 2>&1; then
-                unloadable=$((unloadable + 1))
-                rm -rf "$dir"
-                continue
-            fi
-            loaded=$((loaded + 1))
+            bash -c 'cd "$0" && ulimit -v "$1" && exec "$2" --version' "$dir" "$kib" "$prog" >/dev/null 2>&1
+            version=$?
             run_under bash -c 'ulimit -v "$0" && exec "$1"' "$kib"
-            oracle "${input##*/} bitmap under ulimit -v $kib"
-            [ "$status" = 1 ] && failing=$((failing + 1))
-            [ "$status" = 0 ] && working=$kib
+            runs=$((runs + 1))
+            if [ "$version" -ge 128 ]; then
+                startup=$((startup + 1))
+            elif [ "$version" -ne 0 ]; then
+                unloadable=$((unloadable + 1))
+            else
+                oracle "${input##*/} bitmap under ulimit -v $kib"
+                [ "$status" = 1 ] && failing=$((failing + 1))
+                [ "$status" = 0 ] && working=$kib
+            fi
             rm -rf "$dir"
         done
         [ "$working" = 32768 ] || record "the ${input##*/} bitmap converts with 32 MiB" "last working limit: $working KiB"
     done
-    echo "limits: $unloadable where the program cannot load, $loaded runs, $failing of them failing with a message"
-    { [ "$unloadable" -gt 0 ] && [ "$failing" -gt 0 ]; } ||
-        record "the limits reach below loading and into failed allocations" "$unloadable unloadable, $failing failing"
+    echo "limits: $runs runs; $unloadable where the program cannot be loaded, $startup where the C library's start-up dies before main, $failing failing with a message"
+    [ "$failing" -gt 0 ] || record "the limits reach into failed allocations" "no run failed with a message"
 }
 
 case $group in
