@@ -233,12 +233,15 @@ int main(int argc, char** argv)
     std::printf("\n| sparse 2 GiB bitmap | bmplist | peak RSS bmplist |\n|---|---|---|\n");
     std::printf("| one run | %.2f s | %ld KiB |\n", sparse.seconds, sparse.peak_kib);
 
-    // Start-up: a 70-byte bitmap, against the plain static program doing the same.
+    // Start-up: a 16-row bitmap that draws no warning (pixel 31 alone in each
+    // row), against the plain static program doing the same.
     fs::remove_all(dir);
     fs::create_directory(dir);
     std::FILE* f = std::fopen((dir / "display.bmp").c_str(), "wb");
-    for (int i = 0; i < 70; ++i)
-        std::fputc(i, f);
+    const auto h = test_bmp::header(16);
+    std::fwrite(h.data(), 1, h.size(), f);
+    for (int i = 0; i < 16; ++i)
+        std::fwrite("\0\0\0\1", 1, 4, f);
     std::fclose(f);
     struct contender {
         const char* label;
@@ -260,12 +263,13 @@ int main(int argc, char** argv)
             c.ratios.push_back(c.times.back() / floor.back());
     }
     const long floor_calls = system_calls({startup_floor}, dir);
-    std::printf("\n| start-up, 70-byte bitmap, median of 201 | time | / start-up floor | system calls |\n"
-                "|---|---|---|---|\n");
+    std::printf("\n| start-up, 16-row bitmap, median of 201 | time | / start-up floor | system calls | binary |\n"
+                "|---|---|---|---|---|\n");
     for (contender& c : programs)
-        std::printf("| %s | %.5f s | %.2f | %ld |\n", c.label, median(c.times), median(c.ratios),
-                    system_calls({c.program}, dir));
-    std::printf("| start-up floor | %.5f s | 1.00 | %ld |\n", median(floor), floor_calls);
+        std::printf("| %s | %.5f s | %.2f | %ld | %ju bytes |\n", c.label, median(c.times), median(c.ratios),
+                    system_calls({c.program}, dir), static_cast<std::uintmax_t>(fs::file_size(c.program)));
+    std::printf("| start-up floor | %.5f s | 1.00 | %ld | %ju bytes |\n", median(floor), floor_calls,
+                static_cast<std::uintmax_t>(fs::file_size(startup_floor)));
     std::printf("| true | %.5f s | | |\n", median(nothing));
 
     // Many icons: 1000 bitmaps of 16 rows in one run, in 1000 runs, and by the floor in one run.

@@ -39,7 +39,7 @@ const char usage[] =
     "into NAME.out beside it (one byte a pixel row, top row first) and NAME.txt\n"
     "(the bytes as one line of $<hex>, entries ended by CR LF), replacing both.\n"
     "With no name it converts display.bmp in the working directory. It reads no\n"
-    "settings, and never writes over one of the bitmaps it reads.\n"
+    "settings, and writes over none of the bitmaps it reads.\n"
     "\n"
     "  --preview  then print each row's 32 pixels beside the bits of its byte\n"
     "  --strict   make every warning exit status 1 (the files are the same)\n"
@@ -54,9 +54,9 @@ const char usage[] =
     "More in the manual page (man bmplist) and in the README (/usr/share/doc/bmplist).\n";
 #endif
 
-// Rows a block: 64 Ki rows read 256 KiB at a time, which the page cache serves
-// as fast as any larger block, while all three buffers stay in the L2 cache
-// (measured in docs/maintainers.md); the preview's lines a block.
+// Rows a block: 64 Ki rows (256 KiB read, 256 KiB of text) converted 512 MiB
+// in 0.45 s, 16 Ki rows in 0.55 s, and 256 Ki rows, four times the memory, in
+// 0.44 s (docs/maintainers.md); the preview's lines a block.
 constexpr std::int64_t block_rows = std::int64_t{1} << 16;
 constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 
@@ -113,14 +113,13 @@ identity identity_by_name(const std::string& name)
     return id;
 }
 // Whether the file just created as id is the input name, missing at the start
-// of the run: Wine shows a Windows program no link to a missing file, so a
-// link that would create an input is found only once it has.
+// of the run: Wine shows a Windows program no link to a missing file, so an
+// input created through one is found only once it is there.
 bool created_through_link(const identity& id, const identity& at_start, const std::string& name)
 {
     return !at_start.known && same_file(id, identity_by_name(name));
 }
-// Removes the empty input that created_through_link found, by its name.
-void remove_created(const std::string& name) { DeleteFileA(name.c_str()); }
+void remove_file(const std::string& name) { DeleteFileA(name.c_str()); }
 // Where a missing file would be created: its full name, in one case, as Windows compares names.
 std::string place_of(const std::string& name)
 {
@@ -147,7 +146,7 @@ void keep_owner_access(int fd, const file_status& st)
 }
 // A link to a missing input is found before anything is created through it.
 bool created_through_link(const identity&, const identity&, const std::string&) { return false; }
-void remove_created(const std::string&) {}
+void remove_file(const std::string& name) { unlink(name.c_str()); }
 // Once a FIFO's reader is there, a write waits for it as it does on any pipe.
 void wait_in_writes(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 identity identity_of(int, const file_status& st)
@@ -236,18 +235,23 @@ struct run_files {
     std::vector<identity> ids;
 };
 
+// Closes what f opened, which it may not use, and fails it.
+void refuse(file& f, const char* what, const std::string& reason)
+{
+    if (f.fd >= 0)
+        close_fd(f.fd);
+    f.fd = -1;
+    fail(f, what, reason);
+}
+
 void open_input(file& f)
 {
     errno = 0;
     f.fd = open_name(f.name, O_RDONLY);
     file_status st{};
     const int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (error != 0 || f.fd < 0) {
-        if (f.fd >= 0)
-            close_fd(f.fd);
-        f.fd = -1;
-        return fail(f, "cannot open for reading", error);
-    }
+    if (error != 0 || f.fd < 0)
+        return refuse(f, "cannot open for reading", std::strerror(error != 0 ? error : EIO));
     f.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
     f.id = identity_of(f.fd, st);
 }
@@ -280,23 +284,18 @@ void open_output(file& f, const run_files& run, const file* other)
         if (same.empty() && other != nullptr && same_file(f.id, other->id))
             same = other->name;
         if (!same.empty()) {
-            close_fd(f.fd);
-            f.fd = -1;
+            refuse(f, what, "it is the same file as " + shown(same));
             f.id = identity{};  // not this run's to write, nor to hold others against
             if (created)
-                remove_created(same);
-            return fail(f, what, "it is the same file as " + shown(same));
+                remove_file(same);
+            return;
         }
         // Only a regular file with bytes in it is emptied: a device takes no truncation.
         if (S_ISREG(st.st_mode) && st.st_size > 0 && empty(f.fd) != 0)
             error = errno;
     }
-    if (error != 0 || f.fd < 0) {
-        if (f.fd >= 0)
-            close_fd(f.fd);
-        f.fd = -1;
-        return fail(f, what, error);
-    }
+    if (error != 0 || f.fd < 0)
+        return refuse(f, what, std::strerror(error != 0 ? error : EIO));
     if (created)
         keep_owner_access(f.fd, st);
     if (!S_ISREG(st.st_mode))
