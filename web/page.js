@@ -7,8 +7,9 @@
 // taller than 17 million pixels: 2 million rows, in a bitmap of 8 MiB.
 const MAX_FILE = 8 * 1024 * 1024;
 const MAX_ROWS = 2 * 1024 * 1024;
-// Browsers decode and draw pictures this tall; taller ones some read wrong.
-const MAX_PICTURE_ROWS = 65536;
+// Firefox decodes no picture taller, and Chromium reads a canvas taller as
+// transparent: pictures are read in strips, up to this height.
+const MAX_PICTURE_ROWS = 65535;
 const STRIP_ROWS = 4096; // rows a picture is read in: well within every browser's canvas
 const PART_ROWS = 2048; // rows a canvas of the display
 const LISTING_SHOWN = 4096; // entries shown; Copy and the downloads hold them all
@@ -457,7 +458,6 @@ function setRows() {
 }
 
 let painting = null; // while the pointer is down: the value it paints
-let repaint = null;
 
 function setPixel(row, col, value) {
   const bytes = source.bytes;
@@ -472,8 +472,8 @@ function setPixel(row, col, value) {
     g.fillStyle = value ? "#111" : "#fff";
     g.fillRect(col, row % PART_ROWS, 1, 1);
   }
-  clearTimeout(repaint);
-  repaint = setTimeout(() => convertBytes("drawing", bytes), painting === null ? 0 : 150);
+  // A stroke is converted when it ends, so that the layout stays put under the pointer.
+  if (painting === null) convertBytes("drawing", bytes);
 }
 
 function pixelAt(e) {
@@ -502,7 +502,6 @@ function pointerMove(e) {
 function pointerUp() {
   if (painting === null) return;
   painting = null;
-  clearTimeout(repaint);
   convertBytes("drawing", source.bytes);
 }
 

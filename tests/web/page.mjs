@@ -1,15 +1,16 @@
 // The page bmplist.html in real browsers (the system's Chromium and Firefox
 // ESR, driven by puppeteer-core, which downloads none), opened from file://,
-// held against the command: the same listing and warnings for every fixture
-// and for random bitmaps, pictures made one bit, a drawing, a pasted listing,
-// the display's pixels, no request leaving the page and no console error.
+// held against the command: the same files and warnings for every fixture and
+// for random bitmaps; pictures made one bit, cut (with a warning), scaled,
+// turned and very tall; drawing and touching up; listings pasted in the forms
+// people have them; errors that clear the result; the layout at 1280 and 390
+// pixels; no request leaving the page and no console error.
 // usage: node page.mjs BMPLIST PAGE FIXTURES [BROWSER...]   (chromium firefox when none)
-import { execFileSync, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
-import puppeteer from "puppeteer-core";
+import { download, drawnPng, launch, png, settle, shows, upload } from "./lib.mjs";
 
 const [given, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const bmplist = path.resolve(given);
@@ -28,11 +29,14 @@ function record(name, problems) {
   }
 }
 
-// What the command makes of bitmap, run as "bmplist --strict" on display.bmp in a fresh directory.
+// Each [what, got, want]: a problem where got is not want.
+const differ = (...pairs) => pairs.filter(([, got, want]) => got !== want).map(([what, got, want]) => `${what}: [${got}], not [${want}]`);
+
+// What the command makes of bitmap, run as "bmplist" on display.bmp in a fresh directory.
 function command(bitmap) {
   const dir = fs.mkdtempSync(path.join(work, "run-"));
   fs.writeFileSync(path.join(dir, "display.bmp"), bitmap);
-  const r = spawnSync(bmplist, ["--strict"], { cwd: dir, encoding: "latin1" });
+  const r = spawnSync(bmplist, [], { cwd: dir, encoding: "latin1" });
   return {
     status: r.status,
     stderr: r.stderr,
@@ -41,35 +45,32 @@ function command(bitmap) {
   };
 }
 
-// A PNG of width x height RGBA pixels, written with node's zlib.
-function png(width, height, rgba) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "latin1");
-    const tail = Buffer.alloc(4);
-    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
-    return Buffer.concat([head, data, tail]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  const raw = Buffer.alloc(height * (1 + 4 * width));
-  for (let y = 0; y < height; ++y) Buffer.from(rgba.subarray(4 * width * y, 4 * width * (y + 1))).copy(raw, y * (1 + 4 * width) + 1);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr),
-    chunk("IDAT", zlib.deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+function file(name, bytes) {
+  const f = path.join(work, name);
+  fs.writeFileSync(f, bytes);
+  return f;
 }
+
+// A BMP of the row bytes given, each laid out in pixels 6, 7 and 26 to 31.
+function laidOutBmp(bytes) {
+  const b = Buffer.alloc(62 + 4 * bytes.length);
+  b.set([0x42, 0x4d], 0);
+  b.writeUInt32LE(b.length, 2);
+  b.writeUInt32LE(62, 10);
+  b.writeUInt32LE(40, 14);
+  b.writeInt32LE(32, 18);
+  b.writeInt32LE(bytes.length, 22);
+  b.writeUInt16LE(1, 26);
+  b.writeUInt16LE(1, 28);
+  b.writeUInt32LE(0xffffff, 58);
+  bytes.forEach((v, i) => {
+    const row = (v >> 6) << 24 | (v & 0x3f);
+    b.writeUInt32BE(row >>> 0, 62 + 4 * (bytes.length - 1 - i));
+  });
+  return b;
+}
+
+const listingOf = (bytes) => Array.from(bytes, (v) => `$${v.toString(16)}`).join(",");
 
 // An 8-column arrow (18 3c 7e 18 18 18) drawn dark on a transparent
 // background, with anti-aliased edges: a grey of 64 beside each drawn pixel's
@@ -110,172 +111,322 @@ function randomBitmap(seed) {
   return bytes;
 }
 
-function launch(name) {
-  const root = process.getuid?.() === 0;
-  if (name === "firefox")
-    return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true });
-  const chromium = execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", ...(root ? ["--no-sandbox"] : [])],
-  });
-}
+const smiley = ["..####..", ".#....#.", "#.#..#.#", "#......#", "#.#..#.#", "#..##..#", ".#....#.", "..####.."];
+const smileyListing = "$3c,$42,$a5,$81,$a5,$99,$42,$3c";
 
-const updates = (page) => page.evaluate(() => Number(document.body.dataset.updates || 0));
-async function settled(page, before) {
-  await page.waitForFunction((n) => Number(document.body.dataset.updates || 0) > n, { timeout: 60000 }, before);
-}
-async function upload(page, file) {
-  const before = await updates(page);
-  const input = await page.$("#file");
-  await input.uploadFile(file);
-  await settled(page, before);
-}
-const pageText = (page) => page.evaluate(() => ({
-  listing: document.getElementById("listing").textContent,
-  warnings: document.getElementById("warnings").textContent,
-  message: document.getElementById("message").hidden ? "" : document.getElementById("message").textContent,
-}));
-const download = async (page, id) => Buffer.from(await page.evaluate(async (id) =>
-  Array.from(new Uint8Array(await (await fetch(document.getElementById(id).href)).arrayBuffer())), id));
-async function act(page, fn, ...args) {
-  const before = await updates(page);
-  await page.evaluate(fn, ...args);
-  await settled(page, before);
-}
+// Sets the controls given ({id: value}, checkboxes and radios true or false) as a user would, one input event each.
+const setControls = (page, controls) => settle(page, () => page.evaluate((controls) => {
+  for (const [id, value] of Object.entries(controls)) {
+    const e = document.getElementById(id);
+    if (typeof value === "boolean") e.checked = value;
+    else e.value = String(value);
+    e.dispatchEvent(new Event("input"));
+  }
+}, controls));
+
+const displayPixels = (page) => page.evaluate(() => {
+  const c = document.getElementById("display");
+  const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  let s = "";
+  for (let i = 0; i < d.length; i += 4) s += d[i] < 128 ? "#" : ".";
+  return s;
+});
+
+// Where display pixel (row, col) is on the screen.
+const at = (page, row, col) => page.evaluate((row, col) => {
+  const r = document.getElementById("display-parts").getBoundingClientRect();
+  return { x: r.left + 1 + 8 * col + 4, y: r.top + 1 + 8 * row + 4 };
+}, row, col);
 
 async function run(name) {
   const browser = await launch(name);
   const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
   const leaks = [], errors = [];
   page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) leaks.push(r.url()); });
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(`file://${path.resolve(pagePath)}`);
+  await page.waitForFunction(() => document.getElementById("file") && !document.getElementById("open-message").textContent);
+  const reload = async () => {
+    await page.goto(`file://${path.resolve(pagePath)}`);
+    await new Promise((r) => setTimeout(r, 200));
+  };
 
-  // Every fixture and 50 random bitmaps: the page's listing and warnings are the command's.
+  // Every fixture and 50 random bitmaps: the page's files, listing and
+  // warnings are the command's, and the downloads are named after the file.
   const files = fs.readdirSync(fixtures).filter((f) => f.endsWith(".bmp")).map((f) => path.join(fixtures, f));
-  for (let seed = 1; seed <= 50; ++seed) {
-    const f = path.join(work, `random-${seed}.bmp`);
-    fs.writeFileSync(f, randomBitmap(seed));
-    files.push(f);
-  }
+  for (let seed = 1; seed <= 50; ++seed) files.push(file(`random-${seed}.bmp`, randomBitmap(seed)));
   const mismatched = [];
   for (const f of files) {
-    await upload(page, f);
-    const got = await pageText(page);
+    const got = await upload(page, f);
     const want = command(fs.readFileSync(f));
+    const base = path.basename(f, ".bmp");
+    const names = await page.evaluate(() => ["bmp", "out", "txt"].map((e) => document.getElementById(`download-${e}`).download).join(" "));
     if (got.listing !== want.txt.replace(/\r\n$/, "") || got.warnings !== want.stderr ||
-        !(await download(page, "download-out")).equals(want.out) || (await download(page, "download-txt")).toString("latin1") !== want.txt)
-      mismatched.push(`${path.basename(f)}: listing [${got.listing.slice(0, 40)}] warnings [${got.warnings.slice(0, 80)}]`);
+        !(await download(page, "download-out")).equals(want.out) ||
+        (await download(page, "download-txt")).toString("latin1") !== want.txt ||
+        !(await download(page, "download-bmp")).equals(fs.readFileSync(f)) || names !== `${base}.bmp ${base}.out ${base}.txt`)
+      mismatched.push(`${path.basename(f)}: listing [${got.listing.slice(0, 40)}] warnings [${got.warnings.slice(0, 80)}] names [${names}]`);
   }
-  record(`${name}: ${files.length} bitmaps give the command's files, listing and warnings`, mismatched);
+  record(`${name}: ${files.length} bitmaps give the command's files, listing and warnings, named after the file`, mismatched);
 
   // A picture: anti-aliased, on a transparent background, through threshold,
   // invert (off) and a white background: the page's display.bmp, given to
   // bmplist --strict, lists as the page does and warns of nothing.
-  const picture = path.join(work, "arrow.png");
-  fs.writeFileSync(picture, arrowPng());
-  await upload(page, picture);
-  await act(page, () => {
-    const t = document.getElementById("threshold");
-    t.value = "128";
-    t.dispatchEvent(new Event("input"));
-  });
-  let got = await pageText(page);
+  await upload(page, file("arrow.png", arrowPng()));
+  let got = await setControls(page, { threshold: 128 });
   let want = command(await download(page, "download-bmp"));
-  const problems = [];
-  if (got.listing !== "$18,$3c,$7e,$18,$18,$18") problems.push(`listing [${got.listing}]`);
-  if (got.listing !== want.txt.replace(/\r\n$/, "") || want.status !== 0 || got.warnings !== "")
-    problems.push(`bmplist --strict gave status ${want.status}, [${want.txt}], [${want.stderr}]; the page warned [${got.warnings}]`);
-  await act(page, () => { const i = document.getElementById("invert"); i.checked = true; i.dispatchEvent(new Event("input")); });
-  got = await pageText(page);
+  let problems = differ(["listing", got.listing, "$18,$3c,$7e,$18,$18,$18"], ["command", want.txt, `${got.listing}\r\n`],
+    ["warnings", got.warnings + want.stderr, ""],
+    ["the warnings box hidden", await page.evaluate(() => document.getElementById("warnings-box").hidden), true]);
+  got = await setControls(page, { invert: true });
   // Inverted, the background is set: 32 of the 48 pixels, and the page proposes to invert back.
-  if (got.listing !== "$e7,$c3,$81,$e7,$e7,$e7" || await page.evaluate(() => document.getElementById("invert-proposal").hidden))
-    problems.push(`inverted: listing [${got.listing}], and no proposal to invert`);
-  await act(page, () => {
-    const i = document.getElementById("invert");
-    i.checked = false;
-    const b = document.getElementById("background");
-    b.value = "#000000";
-    b.dispatchEvent(new Event("input"));
-  });
-  got = await pageText(page);
+  problems.push(...differ(["inverted", got.listing, "$e7,$c3,$81,$e7,$e7,$e7"],
+    ["proposal shown", await page.evaluate(() => !document.getElementById("invert-proposal").hidden), true]));
+  got = await setControls(page, { invert: false, background: "#000000" });
   if (got.listing === "$18,$3c,$7e,$18,$18,$18") problems.push("a black background changed nothing");
   record(`${name}: an anti-aliased, transparent PNG through threshold, invert and background`, problems);
 
-  // An 8 x 8 smiley drawn by clicks: each line's pixels are its byte's bits.
-  const smiley = ["..####..", ".#....#.", "#.#..#.#", "#......#", "#.#..#.#", "#..##..#", ".#....#.", "..####.."];
-  await page.evaluate(() => { document.getElementById("rows").value = "8"; });
-  let before = await updates(page);
-  await page.click("#draw-start");
-  await settled(page, before);
-  for (let y = 0; y < 8; ++y)
-    for (let x = 0; x < 8; ++x)
-      if (smiley[y][x] === "#") {
-        before = await updates(page);
-        await page.click(`#grid button[data-index="${8 * y + x}"]`);
-        await settled(page, before);
-      }
-  got = await pageText(page);
-  want = command(await download(page, "download-bmp"));
-  const expected = "$3c,$42,$a5,$81,$a5,$99,$42,$3c";
-  // The display's canvas: 8 pixels a row, dark where the byte's bit is set.
-  const canvas = await page.evaluate(() => {
-    const c = document.getElementById("display");
-    return Array.from(c.getContext("2d").getImageData(0, 0, c.width, c.height).data);
-  });
-  let drawn = "";
-  for (let i = 0; i < canvas.length; i += 4) drawn += canvas[i] < 128 ? "#" : ".";
-  record(`${name}: an 8 x 8 smiley drawn by clicks`, [
-    ...(got.listing === expected ? [] : [`listing [${got.listing}]`]),
-    ...(want.txt === `${expected}\r\n` && want.status === 0 ? [] : [`bmplist gave [${want.txt}] ${want.stderr}`]),
-    ...(drawn === smiley.join("") ? [] : [`the display's canvas holds [${drawn}]`]),
-  ]);
-
-  // A pasted listing, from firmware: its display.bmp lists as the same bytes.
-  const pasted = "$ff,$81,$0,$7e,$a5";
-  await page.evaluate((t) => { document.getElementById("paste").value = `logo: .byte ${t}\r\n`; }, pasted);
-  before = await updates(page);
-  await page.click("#paste-show");
-  await settled(page, before);
-  want = command(await download(page, "download-bmp"));
-  record(`${name}: a pasted listing gives a display.bmp that lists as it`,
-    want.txt === `${pasted}\r\n` && want.status === 0 ? [] : [`bmplist gave [${want.txt}] ${want.stderr}`]);
-  await page.evaluate(() => { document.getElementById("paste").value = "$ff,$1g"; });
-  await page.click("#paste-show");
-  got = await pageText(page);
-  record(`${name}: a bad entry gets a message that names it`, got.message.includes('"$1g"') ? [] : [`message [${got.message}]`]);
-
-  // Bad input: a file that is no picture, a picture taller than 65536 rows,
-  // a file over 64 MiB: each a message on the page, naming what is wrong.
-  const bad = [
-    ["junk.png", Buffer.from("not a picture"), "no picture this browser can read"],
-    ["tall.png", png(1, 65537, new Uint8Array(4 * 65537).fill(255)), "65537 rows high"],
-    ["huge.bmp", Buffer.alloc(64 * 1024 * 1024 + 1), "over 64 MiB"],
+  // Pictures wider than the placement: a warning that says which columns are
+  // lost, whose hint names the control; none where nothing is lost.
+  problems = [];
+  const wide = [
+    // [what, picture, controls, a warning that must show, or null for none]
+    ["32 x 16, 8 columns", drawnPng(Array.from({ length: 16 }, () => "........####....####............")), { "placement-layout": true },
+      "columns 8 to 31 of the picture are not on the display"],
+    ["32 x 8 box, 8 columns", drawnPng(["################################", ...Array(6).fill(`#${".".repeat(30)}#`), "#".repeat(32)]),
+      { "placement-layout": true }, "columns 8 to 31 of the picture are not on the display"],
+    ["64 wide, 32 columns", drawnPng(Array(4).fill(`${".".repeat(40)}${"#".repeat(24)}`)), { "placement-drawn": true },
+      "columns 32 to 63 of the picture are not on the display"],
+    ["64 wide, 8 columns", drawnPng(Array(4).fill(`${".".repeat(40)}${"#".repeat(24)}`)), { "placement-layout": true },
+      "columns 8 to 63 of the picture are not on the display"],
+    ["32 x 16, 32 columns", drawnPng(Array.from({ length: 16 }, () => "........####....####............")), { "placement-drawn": true }, null],
   ];
-  const messages = [];
-  for (const [file, bytes, says] of bad) {
-    fs.writeFileSync(path.join(work, file), bytes);
-    await page.evaluate(() => { document.getElementById("message").hidden = true; });
-    await (await page.$("#file")).uploadFile(path.join(work, file));
-    await page.waitForFunction(() => !document.getElementById("message").hidden, { timeout: 30000 });
-    const message = (await pageText(page)).message;
-    if (!message.includes(says)) messages.push(`${file}: [${message}]`);
+  for (const [what, picture, controls, says] of wide) {
+    await upload(page, file("wide.png", picture));
+    got = await setControls(page, { ...controls, fit: false });
+    const hinted = /hint: tick "Scale to fit"/.test(got.warnings);
+    if (says ? !got.warnings.includes(says) || !hinted : /are not on the display/.test(got.warnings))
+      problems.push(`${what}: warnings [${got.warnings}]`);
+    got = await setControls(page, { fit: true, "fit-rows": 16 });
+    if (/are not on the display/.test(got.warnings)) problems.push(`${what}, scaled to fit: warnings [${got.warnings}]`);
   }
-  record(`${name}: bad input gets a message that says what is wrong`, messages);
+  record(`${name}: a picture wider than the placement is warned of, scaled to fit it is not`, problems);
 
-  // Speed: a 32 x 65536 bitmap, converted and drawn (a figure, not a test).
-  const tall = path.join(work, "tall.bmp");
-  const rows = 65536, big = Buffer.alloc(62 + 4 * rows);
-  for (let i = 62; i < big.length; ++i) big[i] = (i * 7919) & 0xff;
-  fs.writeFileSync(tall, big);
-  const t0 = Date.now();
-  await upload(page, tall);
-  const figures = await page.evaluate(() => ({ core: document.body.dataset.coreMs, total: document.body.dataset.totalMs }));
-  console.log(`${name}: 32 x 65536 bitmap: core ${figures.core} ms, core and drawing ${figures.total} ms, ${Date.now() - t0} ms from the upload`);
+  // Scale to fit keeps the proportions: a smiley at twice its size, and at
+  // twice its width only (fitted into 8 rows, it is 4 high, in the middle).
+  await upload(page, file("big-smiley.png", drawnPng(smiley.flatMap((l) => [l, l]).map((l) => l.replace(/./g, "$&$&")))));
+  got = await setControls(page, { "placement-layout": true, fit: true, "fit-rows": 8, background: "#ffffff" });
+  problems = differ(["twice the size", got.listing, smileyListing]);
+  await upload(page, file("wide-bar.png", drawnPng(Array(4).fill("################"))));
+  got = await setControls(page, { "placement-layout": true, fit: true, "fit-rows": 8 });
+  problems.push(...differ(["16 x 4 into 8 x 8", got.listing, "$0,$0,$0,$ff,$ff,$0,$0,$0"]));
+  record(`${name}: scale to fit keeps the proportions`, problems);
+
+  // Flips and turns: an L, column 0 and the bottom row.
+  const ell = [..."#######"].map(() => "#.......").concat(["########"]);
+  await upload(page, file("ell.png", drawnPng(ell)));
+  problems = [];
+  for (const [controls, listing] of [
+    [{ fit: false, "flip-h": true, "flip-v": false, rotate: 0 }, "$1,$1,$1,$1,$1,$1,$1,$ff"],
+    [{ "flip-h": false, "flip-v": true }, "$ff,$80,$80,$80,$80,$80,$80,$80"],
+    [{ "flip-v": false, rotate: 90 }, "$ff,$80,$80,$80,$80,$80,$80,$80"],
+    [{ rotate: 270 }, "$1,$1,$1,$1,$1,$1,$1,$ff"],
+    [{ rotate: 180 }, "$ff,$1,$1,$1,$1,$1,$1,$1"],
+    [{ rotate: 0 }, "$80,$80,$80,$80,$80,$80,$80,$ff"],
+  ])
+    problems.push(...differ([JSON.stringify(controls), (await setControls(page, controls)).listing, listing]));
+  record(`${name}: flip and rotate`, problems);
+
+  // A picture 65,535 rows high, read in strips: every row right, the last
+  // ones too; one row more is refused with the limit, before it is decoded.
+  const tallBytes = Array.from({ length: 65535 }, (_, y) => (y * 37 + (y >> 8)) & 0xff);
+  const tallRgba = new Uint8Array(8 * 65535 * 4).fill(255);
+  tallBytes.forEach((v, y) => {
+    for (let x = 0; x < 8; ++x) if (v & (0x80 >> x)) tallRgba.set([0, 0, 0, 255], 4 * (8 * y + x));
+  });
+  got = await upload(page, file("tall.png", png(8, 65535, tallRgba)));
+  problems = got.messages.length ? [`messages [${got.messages}]`] : [];
+  if (!got.messages.length) {
+    await setControls(page, { "placement-layout": true, fit: false, "flip-h": false, "flip-v": false, rotate: 0, threshold: 128, invert: false, background: "#ffffff" });
+    const txt = (await download(page, "download-txt")).toString("latin1");
+    if (txt !== `${listingOf(tallBytes)}\r\n`) problems.push(`the listing differs from entry ${txt.split(",").findIndex((e, i) => e !== `$${tallBytes[i].toString(16)}`)}`);
+  }
+  got = await upload(page, file("taller.png", png(1, 65536, new Uint8Array(4 * 65536).fill(255))));
+  problems.push(...differ(["65,536 rows", got.messages.join(), "open: taller.png is 65,536 rows high: this page reads pictures of at most 65,535 rows."],
+    ["result shown", got.result, false]));
+  record(`${name}: a picture of 65,535 rows is read right, one row more refused with the limit`, problems);
+
+  // A smiley drawn by dragging across each run of its pixels.
+  await reload();
+  await page.evaluate(() => { document.getElementById("rows").value = "8"; });
+  await settle(page, () => page.click("#draw-start"));
+  for (let y = 0; y < 8; ++y)
+    for (const m of smiley[y].matchAll(/#+/g)) {
+      const from = await at(page, y, m.index), to = await at(page, y, m.index + m[0].length - 1);
+      await settle(page, async () => {
+        await page.mouse.move(from.x, from.y);
+        await page.mouse.down();
+        for (let x = m.index + 1; x < m.index + m[0].length; ++x) {
+          const p = await at(page, y, x);
+          await page.mouse.move(p.x, p.y);
+        }
+        await page.mouse.move(to.x, to.y);
+        await page.mouse.up();
+      });
+    }
+  got = await shows(page);
+  want = command(await download(page, "download-bmp"));
+  record(`${name}: a smiley drawn by dragging`, differ(["listing", got.listing, smileyListing], ["command", want.txt, `${smileyListing}\r\n`],
+    ["the display's canvas", await displayPixels(page), smiley.join("")],
+    ["names", await page.evaluate(() => document.getElementById("download-bmp").download), "display.bmp"]));
+
+  // Touch-up: Draw starts from the picture shown, a click changes one pixel,
+  // fewer rows say what they drop; the keyboard paints too.
+  await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
+  got = await settle(page, () => page.click("#draw-start"));
+  problems = differ(["Draw keeps the picture", got.listing, smileyListing]);
+  const p00 = await at(page, 0, 0);
+  got = await settle(page, () => page.mouse.click(p00.x, p00.y));
+  problems.push(...differ(["a click", got.listing, "$bc,$42,$a5,$81,$a5,$99,$42,$3c"]));
+  got = await settle(page, () => page.evaluate(() => {
+    const r = document.getElementById("rows");
+    r.value = "6";
+    r.dispatchEvent(new Event("change"));
+  }));
+  problems.push(...differ(["6 rows", got.listing, "$bc,$42,$a5,$81,$a5,$99"],
+    ["what is dropped", await page.evaluate(() => document.getElementById("draw-message").textContent), "Rows 7 to 8 dropped, 2 rows of them with pixels set."]));
+  got = await settle(page, async () => {
+    await page.focus("#views");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press(" ");
+  });
+  problems.push(...differ(["the keyboard", got.listing, "$bc,$2,$a5,$81,$a5,$99"]));
+  record(`${name}: touch-up from the picture shown, rows reduced, the keyboard`, problems);
+
+  // Listings pasted in the forms people have them: each reads all its
+  // entries or names the one it cannot read, next to the paste box, and an
+  // error clears the result.
+  problems = [];
+  for (const [text, listing, says] of [
+    ["logo: .byte $ff,$81,$0,$7e,$a5\r\n", "$ff,$81,$0,$7e,$a5"],
+    ["3c,$42,$a5", null, 'entry 1, "3c", is not a byte'],
+    ["255,$42", "$ff,$42"],
+    ["; note $ff", null, "no entries"],
+    ["0x3C, 0x42", "$3c,$42"],
+    ["const uint8_t icon[] = {\n  0x3c, 0x42,\n  0xa5, };\n", "$3c,$42,$a5"],
+    ["db 3Ch,42h", "$3c,$42"],
+    ["$3c,$42,\n$a5,\n", "$3c,$42,$a5"],
+    ["$3c,$42 ; the eyes\n$a5 // the mouth", "$3c,$42,$a5"],
+    ["$ff,$1g", null, 'entry 2, "$1g"'],
+    ["smile .byte $3c extra", null, '"extra" is not an entry'],
+  ]) {
+    await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
+    await page.evaluate((t) => { document.getElementById("paste").value = t; }, text);
+    got = await settle(page, () => page.click("#paste-show"));
+    if (listing !== null) {
+      want = command(await download(page, "download-bmp"));
+      problems.push(...differ([`${JSON.stringify(text)}`, got.listing, listing], [`${JSON.stringify(text)} by the command`, want.txt, `${listing}\r\n`]));
+    } else if (got.result || got.messages.length !== 1 || !got.messages[0].startsWith("paste-section: ") || !got.messages[0].includes(says)) {
+      problems.push(`${JSON.stringify(text)}: result shown ${got.result}, messages [${got.messages}]`);
+    }
+  }
+  record(`${name}: pasted listings read every entry or name the bad one, next to the box`, problems);
+
+  // Errors clear the result and show in the section of what they are about;
+  // a file chosen again is read again.
+  problems = [];
+  const again = file("again.bmp", laidOutBmp([1, 2, 3]));
+  got = await upload(page, again);
+  problems.push(...differ(["first", got.listing, "$1,$2,$3"]));
+  fs.writeFileSync(again, laidOutBmp([4, 5]));
+  got = await upload(page, again);
+  problems.push(...differ(["chosen again after a change", got.listing, "$4,$5"]));
+  for (const [f, bytes, says] of [
+    ["junk.png", Buffer.from("not a picture"), "open: junk.png is no picture this browser can read"],
+    ["huge.bmp", Buffer.alloc(64 * 1024 * 1024 - 1), "open: huge.bmp is 67,108,863 bytes: this page converts bitmaps of at most 8 MiB"],
+  ]) {
+    await upload(page, again);
+    got = await upload(page, file(f, bytes));
+    if (got.result || got.messages.length !== 1 || !got.messages[0].startsWith(says)) problems.push(`${f}: result shown ${got.result}, messages [${got.messages}]`);
+  }
+  await upload(page, file("small.png", drawnPng(["#"])));
+  got = await settle(page, () => page.evaluate(() => {
+    const r = document.getElementById("fit");
+    r.checked = true;
+    document.getElementById("fit-rows").value = "70000";
+    r.dispatchEvent(new Event("input"));
+  }));
+  problems.push(...differ(["rows over the limit", `${got.result} ${got.messages}`, "false picture-controls: 70,000 rows: this page takes at most 65,535."]));
+  record(`${name}: errors clear the result and show beside their control; a file chosen again is read again`, problems);
+
+  // A bitmap of 8 MiB, the page's limit (2,097,136 rows): the command's files.
+  const limit = Buffer.alloc(8 * 1024 * 1024);
+  limit.set(laidOutBmp([]).subarray(0, 62));
+  for (let i = 62; i < limit.length; ++i) limit[i] = (i * 7919) >> 3 & 0xff;
+  const limitFile = file("limit.bmp", limit);
+  got = await upload(page, limitFile);
+  want = command(limit);
+  const digest = (id) => page.evaluate(async (id) => {
+    const b = new Uint8Array(await (await fetch(document.getElementById(id).href)).arrayBuffer());
+    let h = 2166136261;
+    for (const v of b) h = Math.imul(h ^ v, 16777619) >>> 0;
+    return `${b.length}:${h}`;
+  }, id);
+  const fnv = (b) => {
+    let h = 2166136261;
+    for (const v of b) h = Math.imul(h ^ v, 16777619) >>> 0;
+    return `${b.length}:${h}`;
+  };
+  record(`${name}: a bitmap of 8 MiB gives the command's files`, differ(["messages", got.messages.join(), ""],
+    ["display.out", await digest("download-out"), fnv(want.out)], ["display.txt", await digest("download-txt"), fnv(Buffer.from(want.txt, "latin1"))],
+    ["warnings", got.warnings, want.stderr], ["the note", await page.evaluate(() => document.getElementById("listing-note").textContent),
+      "The first 4,096 of 2,097,136 entries; Copy and limit.txt hold them all."]));
+
+  // What a user sees: after a file is opened, the display and the listing in
+  // view; no empty warnings box; Copy says so; a ready line; a drop target;
+  // a picture pasted with Ctrl+V; at 390 pixels nothing off the side.
+  problems = [];
+  await reload();
+  await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
+  const inView = () => page.evaluate(() => ["listing", "display"].filter((id) => {
+    const r = document.getElementById(id).getBoundingClientRect();
+    return r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth;
+  }).join(" "));
+  problems.push(...differ(["out of view at 1280 x 800", await inView(), ""],
+    ["the warnings box hidden", await page.evaluate(() => document.getElementById("warnings-box").hidden), true]));
+  await page.evaluate(() => {
+    const d = document.getElementById("directive");
+    d.value = "dc.b";
+    d.dispatchEvent(new Event("input"));
+  });
+  problems.push(...differ(["the ready line", await page.evaluate(() => document.getElementById("ready").textContent), `display: dc.b ${smileyListing}`]));
+  const context = browser.defaultBrowserContext();
+  await context.overridePermissions?.(page.url(), ["clipboard-read", "clipboard-write"]).catch(() => {});
+  await page.click("#copy-ready");
+  await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
+  problems.push(...differ(["after Copy", await page.evaluate(() => document.getElementById("copied").textContent), "Copied."]));
+  problems.push(...differ(["a drop target shown while dragging", await page.evaluate(() => {
+    const d = new DataTransfer();
+    document.body.dispatchEvent(new DragEvent("dragenter", { bubbles: true, dataTransfer: d }));
+    const shown = !document.getElementById("drop-overlay").hidden;
+    document.body.dispatchEvent(new DragEvent("drop", { bubbles: true, dataTransfer: d }));
+    return shown && document.getElementById("drop-overlay").hidden;
+  }), true]));
+  const pastePng = [...drawnPng(smiley)];
+  got = await settle(page, () => page.evaluate((bytes) => {
+    const d = new DataTransfer();
+    d.items.add(new File([new Uint8Array(bytes)], "image.png", { type: "image/png" }));
+    document.dispatchEvent(new ClipboardEvent("paste", { bubbles: true, clipboardData: d }));
+  }, pastePng));
+  problems.push(...differ(["a pasted picture", got.listing, smileyListing]));
+  await page.setViewport({ width: 390, height: 800 });
+  await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
+  problems.push(...differ(["width at 390", await page.evaluate(() => document.documentElement.scrollWidth), 390],
+    ["out of view at 390", await inView(), ""]));
+  record(`${name}: in view, no empty box, Copied, a ready line, a drop target, Ctrl+V, 390 pixels`, problems);
 
   record(`${name}: no request leaves the page`, leaks);
   record(`${name}: no error in the console`, errors);
