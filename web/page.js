@@ -249,7 +249,7 @@ function showViews(rows, same) {
     observer.unobserve(c);
     observer.observe(c);
   }
-  paintPart($("display"));
+  if (rows > 0) paintPart($("display"));
   const described = `The display: ${count(rows, "row")} of 8 pixels, the listing's bytes, bit 7 on the left${
     rows <= 64 ? `: ${Array.from(shown.out, (b) => b.toString(2).padStart(8, "0").replace(/0/g, ".").replace(/1/g, "#")).join(" ")}` : ""}`;
   $("display-parts").setAttribute("aria-label", described);
@@ -302,7 +302,7 @@ function present({ name, kind, result, own = [], reveal = false }) {
   setDownload("download-out", `${name}.out`, result.out, "application/octet-stream");
   setDownload("download-txt", `${name}.txt`, result.txt, "text/plain");
   showViews(rows, same);
-  const what = { bmp: title, picture: `${title}, made one bit,`, listing: "The pasted listing", drawing: "The drawing" }[kind];
+  const what = { bmp: title, picture: `${title}, made one bit`, listing: "The pasted listing", drawing: "The drawing" }[kind];
   $("status").textContent = `${what}: ${count(rows, "row")}, listed.`;
   if (reveal) {
     $("result-heading").focus({ preventScroll: true });
@@ -547,13 +547,29 @@ async function showListing() {
   convertBytes("listing", parsed.bytes, true);
 }
 
+// The clipboard API where the browser allows it to a file:// page, else the copy command on a selection.
+function copyBySelection(text) {
+  const area = document.createElement("textarea");
+  area.value = text;
+  area.setAttribute("readonly", "");
+  area.style.position = "fixed";
+  area.style.opacity = "0";
+  document.body.append(area);
+  area.select();
+  const done = document.execCommand("copy");
+  area.remove();
+  return done;
+}
+
 async function copy(text) {
+  let done = false;
   try {
     await navigator.clipboard.writeText(text);
-    say("copied", "Copied.");
+    done = true;
   } catch {
-    say("copied", "This browser did not let the page copy: select the text and copy it.");
+    done = copyBySelection(text);
   }
+  say("copied", done ? "Copied." : "This browser did not let the page copy: select the text and copy it.");
   setTimeout(() => say("copied", ""), 4000);
 }
 

@@ -415,18 +415,24 @@ async function run(name) {
     document.body.dispatchEvent(new DragEvent("drop", { bubbles: true, dataTransfer: d }));
     return shown && document.getElementById("drop-overlay").hidden;
   }), true]));
-  const pastePng = [...drawnPng(smiley)];
-  got = await settle(page, () => page.evaluate((bytes) => {
-    const d = new DataTransfer();
-    d.items.add(new File([new Uint8Array(bytes)], "image.png", { type: "image/png" }));
-    document.dispatchEvent(new ClipboardEvent("paste", { bubbles: true, clipboardData: d }));
-  }, pastePng));
-  problems.push(...differ(["a pasted picture", got.listing, smileyListing]));
+  // Firefox hands a paste event made by a script no files, so only Chromium can be driven to paste a picture.
+  if (name === "chromium") {
+    const pastePng = [...drawnPng(smiley)];
+    got = await settle(page, () => page.evaluate((bytes) => {
+      const d = new DataTransfer();
+      d.items.add(new File([new Uint8Array(bytes)], "image.png", { type: "image/png" }));
+      document.dispatchEvent(new ClipboardEvent("paste", { bubbles: true, clipboardData: d }));
+    }, pastePng));
+    problems.push(...differ(["a pasted picture", got.listing, smileyListing]));
+  } else {
+    console.log(`skip ${name}: Ctrl+V of a picture: Firefox gives a paste event made by a script no files`);
+  }
   await page.setViewport({ width: 390, height: 800 });
   await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
-  problems.push(...differ(["width at 390", await page.evaluate(() => document.documentElement.scrollWidth), 390],
+  problems.push(...differ(["wider than the window at 390", await page.evaluate(() =>
+    document.documentElement.scrollWidth > document.documentElement.clientWidth), false],
     ["out of view at 390", await inView(), ""]));
-  record(`${name}: in view, no empty box, Copied, a ready line, a drop target, Ctrl+V, 390 pixels`, problems);
+  record(`${name}: in view, no empty box, Copied, a ready line, a drop target${name === "chromium" ? ", Ctrl+V" : ""}, 390 pixels`, problems);
 
   record(`${name}: no request leaves the page`, leaks);
   record(`${name}: no error in the console`, errors);
