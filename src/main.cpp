@@ -35,23 +35,20 @@ const char usage[] =
     "usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]\n"
     "       bmplist --help | -h | --version\n"
     "\n"
-    "Converts each NAME.bmp, a one-bit BMP 32 pixels wide with a 62-byte header,\n"
-    "into NAME.out beside it (one byte a pixel row, top row first) and NAME.txt\n"
-    "(the bytes as one line of $<hex>, entries ended by CR LF), replacing both.\n"
-    "With no name it converts display.bmp in the working directory. It reads no\n"
-    "settings, and writes over none of the bitmaps it reads.\n"
+    "Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 32\n"
+    "pixels wide with a 62-byte header, into NAME.out beside it (one byte a row,\n"
+    "top row first) and NAME.txt (the bytes as one line of $<hex>, ended by CR LF),\n"
+    "replacing both. It reads no settings and writes over none of its bitmaps.\n"
     "\n"
     "  --preview  then print each row's 32 pixels beside the bits of its byte\n"
     "  --strict   make every warning exit status 1 (the files are the same)\n"
     "\n"
-    "A header or picture that would not show on the display gets a warning and a\n"
-    "hint; any failure a message and exit status 1; a usage error exit status 2,\n"
-    "with no file touched.\n"
-    "\n"
+    "What would not show as drawn gets a warning and a hint; a failure, a message\n"
+    "and exit status 1; a usage error, exit status 2 with no file touched.\n"
 #ifdef _WIN32
     "More in README-windows.txt beside bmplist.exe.\n";
 #else
-    "More in the manual page (man bmplist) and in the README (/usr/share/doc/bmplist).\n";
+    "More in the manual (man bmplist) and the README (/usr/share/doc/bmplist).\n";
 #endif
 
 // Rows a block: 64 Ki rows (256 KiB read, 256 KiB of text) converted 512 MiB

@@ -403,6 +403,17 @@ group_arguments() {
     for args in --version '--strict --version --preview'; do
         row "[$args] prints the version and touches nothing" "$setq" "$args" 0 '' untouched "bmplist ${VERSION:-?}"
     done
+    # --help ends by naming where the rest is: on Windows the guide beside
+    # bmplist.exe, elsewhere the manual and the README.
+    new_case "--help names the documents the user has"
+    (cd "$dir" && "${emu[@]}" "$prog" --help) >"$work/stdout" 2>&1
+    if [ ${#emu[@]} -gt 0 ]; then
+        tail -n 1 "$work/stdout" | grep -qx 'More in README-windows.txt beside bmplist.exe.' || note "it ends [$(tail -n 1 "$work/stdout")]"
+        ! grep -q 'man bmplist\|/usr/share' "$work/stdout" || note "it names the manual or /usr/share"
+    else
+        tail -n 1 "$work/stdout" | grep -q 'man bmplist' || note "it ends [$(tail -n 1 "$work/stdout")]"
+    fi
+    end_case
     row "--version prints exactly the version" '' --version 0 '' untouched "@$(printf 'bmplist %s\n' "${VERSION:-?}" >"$work/v"; echo "$work/v")"
     row "no option" "$setq" '' 0 '' "display.out=$Q_OUT"
     row "no option, a warning" "$sete" '' 0 "$warned" "display.out=82fd"
