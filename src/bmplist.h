@@ -1,10 +1,10 @@
 // bmplist's core: the conversion of a bitmap's bytes, held in memory by the
-// caller, into row bytes, listing text, preview lines and warnings. It opens no
-// file and starts no thread; the caller passes every block of bytes, and only
-// the warnings' and the page's strings and vectors are allocated here.
+// caller, into row bytes, listing text, preview lines and warnings, which the
+// command and the page share. It opens no file and starts no thread; the
+// caller passes every block of bytes, and only the warnings' strings are
+// allocated here.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,7 +24,8 @@ constexpr std::int64_t whole_rows(std::int64_t size)
     return size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes;
 }
 
-// Returns the row byte of the four bytes of one pixel row, in file order.
+// Returns the row byte of the four bytes of one pixel row, in file order (the
+// fold fold_rows makes of each row, declared for the tests' worked values).
 std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
 
 // Folds the n rows at rows (4 n bytes, in file order) into n row bytes in display order: row i to out[n - 1 - i].
@@ -71,7 +72,8 @@ struct warning {
 
 // Returns why the first head_size bytes of a file of file_size bytes are no
 // bottom-up, one-bit BMP of 1 to 32 pixels a row with its pixels at byte 62 and
-// one whole row a line, or nothing when they are.
+// one whole row a line, or nothing when they are. This and describe_picture are
+// describe_bitmap's two halves, declared for the tests and fuzz targets.
 std::optional<warning> describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size);
 
 // Returns the warnings about the picture that counts describe (most pixels set,
@@ -84,33 +86,5 @@ std::vector<warning> describe_picture(const picture_counts& counts);
 // describe, when rows_whole says every row was read.
 std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head_size, std::int64_t file_size,
                                      const picture_counts& counts, bool rows_whole);
-
-// For the page only (src/page.cpp), compiled into the command too, since the
-// tests hold them against the command's files.
-
-// Returns the 62-byte header of a one-bit BMP, 32 pixels wide and rows high,
-// bottom-up, colour 0 black and colour 1 white: the layout the conversion reads.
-std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows);
-
-// Writes into row (4 bytes) the row whose only set pixels are 6, 7 and 26 to
-// 31 for bits 7 to 0 of byte: the layout that shows as drawn, folding to byte.
-void lay_out(std::uint8_t byte, unsigned char* row);
-
-// What a pixel of a row reaches on the display.
-enum pixel_reach : unsigned char {
-    reach_clear = 0,    // the pixel is not set
-    reach_nothing = 1,  // set, in columns 0 to 5
-    reach_one = 2,      // set, and lights one bit that no other set pixel lights
-    reach_two = 3,      // set, and lights two bits
-    reach_shared = 4,   // set, and lights one bit that another set pixel lights too
-};
-
-// Writes into reach the pixel_reach of each of the 32 pixels of row, pixel 0 first.
-void reach_of_pixels(const unsigned char* row, unsigned char* reach);
-
-// Reads a listing ("$82,$fd", entries of one or two hex digits, with or
-// without its line end or a directive such as ".byte" before them) into
-// bytes; returns a message that names the first bad entry, or nothing.
-std::optional<std::string> parse_listing(const std::string& text, std::vector<unsigned char>& bytes);
 
 } // namespace bmplist

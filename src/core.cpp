@@ -121,28 +121,20 @@ constexpr std::array<entry, 256> make_entries()
 {
     constexpr char digits[] = "0123456789abcdef";
     std::array<entry, 256> table{};
-    for (unsigned v = 0; v < 256; ++v) {
-        if (v < 16)
-            table[v] = {{'$', digits[v], ',', ','}, 3};
-        else
-            table[v] = {{'$', digits[v >> 4], digits[v & 15], ','}, 4};
-    }
+    for (unsigned v = 0; v < 256; ++v)
+        table[v] = v < 16 ? entry{{'$', digits[v], ',', ','}, 3} : entry{{'$', digits[v >> 4], digits[v & 15], ','}, 4};
     return table;
 }
 
 constexpr std::array<entry, 256> entries = make_entries();
 
-// The eight bits of every byte value as text, the top bit first: '#' set, '.' clear.
-constexpr std::array<std::array<char, 8>, 256> make_bit_texts()
+// Writes bits from to 7 of v (bit 7 the first) as text, '#' set and '.' clear; returns where it ended.
+char* bits_of(unsigned v, int from, char* p)
 {
-    std::array<std::array<char, 8>, 256> table{};
-    for (unsigned v = 0; v < 256; ++v)
-        for (unsigned b = 0; b < 8; ++b)
-            table[v][b] = (v >> (7 - b) & 1) != 0 ? '#' : '.';
-    return table;
+    for (int b = from; b < 8; ++b)
+        *p++ = (v >> (7 - b) & 1) != 0 ? '#' : '.';
+    return p;
 }
-
-constexpr std::array<std::array<char, 8>, 256> bit_texts = make_bit_texts();
 
 } // namespace
 
@@ -161,11 +153,7 @@ std::size_t list_block(const unsigned char* bytes, std::size_t n, bool first, bo
         used += e.size;
     }
     --used;
-    if (last) {
-        text[used++] = '\r';
-        text[used++] = '\n';
-    }
-    return used;
+    return last ? static_cast<std::size_t>(std::copy_n("\r\n", 2, text + used) - text) : used;
 }
 
 std::size_t preview_line(const unsigned char* row, char* line)
@@ -173,13 +161,12 @@ std::size_t preview_line(const unsigned char* row, char* line)
     const std::uint8_t byte = fold_row(row[0], row[1], row[2], row[3]);
     char* p = line;
     // Pixels 0 to 5 stand apart: they never reach the byte.
-    p = std::copy_n(bit_texts[row[0]].data(), 6, p);
+    p = bits_of(row[0] >> 2, 2, p);
     *p++ = ' ';
-    p = std::copy_n(bit_texts[row[0]].data() + 6, 2, p);
+    p = bits_of(row[0], 6, p);
     for (int i = 1; i < 4; ++i)
-        p = std::copy_n(bit_texts[row[i]].data(), 8, p);
-    p = std::copy_n("  ", 2, p);
-    p = std::copy_n(bit_texts[byte].data(), 8, p);
+        p = bits_of(row[i], 0, p);
+    p = bits_of(byte, 0, std::copy_n("  ", 2, p));
     p = std::copy_n("  ", 2, p);
     p += list_block(&byte, 1, true, false, p);
     *p++ = '\n';

@@ -20,14 +20,8 @@ const char drawing[] = "see \"Drawing for the display\" in " BMPLIST_GUIDE;
 
 // What to do about each kind of difference, in the order a hint names them.
 enum fix : unsigned {
-    fix_format = 1u << 0,
-    fix_colour_space = 1u << 1,
-    fix_depth = 1u << 2,
-    fix_offset = 1u << 3,
-    fix_width = 1u << 4,
-    fix_compression = 1u << 5,
-    fix_top_down = 1u << 6,
-    fix_again = 1u << 7,
+    fix_format = 1, fix_colour_space = 2, fix_depth = 4, fix_offset = 8,
+    fix_width = 16, fix_compression = 32, fix_top_down = 64, fix_again = 128,
 };
 
 constexpr const char* fix_texts[] = {
@@ -65,14 +59,8 @@ std::string plural(std::int64_t n, const char* word)
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-std::uint32_t unsigned_at(const unsigned char* p, int n)
-{
-    std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
-
+// The little-endian field of n bytes at p, unsigned, or signed for 4 bytes.
+std::uint32_t unsigned_at(const unsigned char* p, int n) { return n == 0 ? 0 : p[0] | unsigned_at(p + 1, n - 1) << 8; }
 std::int64_t signed_at(const unsigned char* p) { return static_cast<std::int32_t>(unsigned_at(p, 4)); }
 
 // The fields of a BMP header that decide whether its rows are read as drawn.
@@ -91,42 +79,23 @@ bmp_fields fields_of(const unsigned char* head)
 unsigned field_differences(const bmp_fields& h, std::vector<std::string>& found)
 {
     unsigned fixes = 0;
+    const auto differs = [&](bool differs, const std::string& what, unsigned fix) {
+        if (differs)
+            found.push_back(what), fixes |= fix;
+    };
     const bool colour_space = h.info_size == 108 || h.info_size == 124;
-    if (h.offset != pixel_data_offset) {
-        found.push_back("pixels at byte " + std::to_string(h.offset) + " instead of 62");
-        // A larger header or colour table moves the pixels; its own hint says what to do.
-        if (h.info_size == 40 && h.bits == 1)
-            fixes |= fix_offset;
-    }
-    if (h.info_size != 40) {
-        found.push_back("a " + std::to_string(h.info_size) + "-byte information header instead of 40" +
-                        (colour_space ? " (it holds colour-space information)" : ""));
-        fixes |= colour_space ? fix_colour_space : fix_format;
-    }
-    if (h.width < 1 || h.width > 32) {
-        found.push_back(std::to_string(h.width) + " pixels wide instead of 1 to 32");
-        fixes |= fix_width;
-    }
-    if (h.height == 0) {
-        found.emplace_back("a height of 0 instead of at least 1");
-        fixes |= fix_again;
-    }
-    if (h.height < 0) {
-        found.push_back("top-down (height " + std::to_string(h.height) + ") instead of bottom-up");
-        fixes |= fix_top_down;
-    }
-    if (h.planes != 1) {
-        found.push_back(std::to_string(h.planes) + " planes instead of 1");
-        fixes |= fix_again;
-    }
-    if (h.bits != 1) {
-        found.push_back(std::to_string(h.bits) + " bits per pixel instead of 1");
-        fixes |= fix_depth;
-    }
-    if (h.compression != 0) {
-        found.push_back("compression " + std::to_string(h.compression) + " instead of 0 (none)");
-        fixes |= fix_compression;
-    }
+    // A larger header or colour table moves the pixels; its own hint says what to do.
+    differs(h.offset != pixel_data_offset, "pixels at byte " + std::to_string(h.offset) + " instead of 62",
+            h.info_size == 40 && h.bits == 1 ? fix_offset : 0u);
+    differs(h.info_size != 40, "a " + std::to_string(h.info_size) + "-byte information header instead of 40" +
+                                   (colour_space ? " (it holds colour-space information)" : ""),
+            colour_space ? fix_colour_space : fix_format);
+    differs(h.width < 1 || h.width > 32, std::to_string(h.width) + " pixels wide instead of 1 to 32", fix_width);
+    differs(h.height == 0, "a height of 0 instead of at least 1", fix_again);
+    differs(h.height < 0, "top-down (height " + std::to_string(h.height) + ") instead of bottom-up", fix_top_down);
+    differs(h.planes != 1, std::to_string(h.planes) + " planes instead of 1", fix_again);
+    differs(h.bits != 1, std::to_string(h.bits) + " bits per pixel instead of 1", fix_depth);
+    differs(h.compression != 0, "compression " + std::to_string(h.compression) + " instead of 0 (none)", fix_compression);
     return fixes;
 }
 

@@ -1,7 +1,6 @@
 // bmplist: converts each NAME.bmp given (display.bmp when none is) into NAME.out,
-// its row bytes top row first, and NAME.txt, their listing, both in one pass
-// over the bitmap. Every failure is reported and makes the exit status 1, but
-// never stops the run: each step, and each name, still does what it can.
+// its row bytes top row first, and NAME.txt, their listing, in one pass. Every
+// failure is reported and makes the exit status 1, but never stops the run.
 #include "bmplist.h"
 
 #include <fcntl.h>
@@ -11,12 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -24,6 +22,7 @@
 #include <windows.h>
 #else
 #include <climits>
+#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -51,29 +50,17 @@ const char usage[] =
     "More in the manual (man bmplist) and the README (/usr/share/doc/bmplist).\n";
 #endif
 
-// Rows a block: 64 Ki rows (256 KiB read, 256 KiB of text) converted 512 MiB
-// in 0.45 s, 16 Ki rows in 0.55 s, and 256 Ki rows, four times the memory, in
-// 0.44 s (docs/maintainers.md); the preview's lines a block.
+// Rows a block: with 64 Ki (256 KiB read) 512 MiB took 0.45 s, with 16 Ki 0.55 s,
+// with 256 Ki, four times the memory, 0.44 s; and the preview's lines a block.
 constexpr std::int64_t block_rows = std::int64_t{1} << 16;
 constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 
 // Which file a name or descriptor leads to, as the system tells files apart:
-// device and inode, or volume and file index.
+// device and inode, or volume and file ID.
 struct identity {
-    std::uint64_t volume = 0, index = 0, index_high = 0;
+    std::uint64_t volume = 0, index[2] = {};
     bool known = false;
 };
-
-bool same_file(const identity& a, const identity& b)
-{
-#ifdef _WIN32
-    // Wine gives an inherited standard output volume 0: an unknown volume, not another one.
-    const bool volumes = a.volume == b.volume || a.volume == 0 || b.volume == 0;
-#else
-    const bool volumes = a.volume == b.volume;
-#endif
-    return a.known && b.known && volumes && a.index == b.index && a.index_high == b.index_high;
-}
 
 #ifdef _WIN32
 using file_status = struct _stat64;
@@ -93,9 +80,8 @@ identity identity_of_handle(HANDLE h)
     FILE_ID_INFO info;
     if (h == INVALID_HANDLE_VALUE || GetFileInformationByHandleEx(h, FileIdInfo, &info, sizeof info) == 0)
         return {};
-    identity id{info.VolumeSerialNumber, 0, 0, true};
-    std::memcpy(&id.index, info.FileId.Identifier, 8);
-    std::memcpy(&id.index_high, info.FileId.Identifier + 8, 8);
+    identity id{info.VolumeSerialNumber, {}, true};
+    std::memcpy(id.index, info.FileId.Identifier, sizeof id.index);
     return id;
 }
 identity identity_of(int fd, const file_status&) { return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd))); }
@@ -109,23 +95,11 @@ identity identity_by_name(const std::string& name)
         CloseHandle(h);
     return id;
 }
-// Whether the file just created as id is the input name, missing at the start
-// of the run: Wine shows a Windows program no link to a missing file, so an
-// input created through one is found only once it is there.
-bool created_through_link(const identity& id, const identity& at_start, const std::string& name)
-{
-    return !at_start.known && same_file(id, identity_by_name(name));
-}
+// Wine shows a Windows program no link to a missing file: an input created
+// through one is found only once it is there, and removed again.
+std::string place_of(const std::string&) { return ""; }
+constexpr bool links_seen = false;
 void remove_file(const std::string& name) { DeleteFileA(name.c_str()); }
-// Where a missing file would be created: its full name, in one case, as Windows compares names.
-std::string place_of(const std::string& name)
-{
-    char full[MAX_PATH];
-    if (_fullpath(full, name.c_str(), sizeof full) == nullptr)
-        return "";
-    CharLowerA(full);
-    return full;
-}
 #else
 using file_status = struct stat;
 int status_of(int fd, file_status& st) { return fstat(fd, &st); }
@@ -141,33 +115,28 @@ void keep_owner_access(int fd, const file_status& st)
     if ((st.st_mode & 0600) != 0600)
         fchmod(fd, (st.st_mode & 07777) | 0600);
 }
-// A link to a missing input is found before anything is created through it.
-bool created_through_link(const identity&, const identity&, const std::string&) { return false; }
-void remove_file(const std::string& name) { unlink(name.c_str()); }
 // Once a FIFO's reader is there, a write waits for it as it does on any pipe.
 void wait_in_writes(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 identity identity_of(int, const file_status& st)
 {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0, true};
+    return {static_cast<std::uint64_t>(st.st_dev), {static_cast<std::uint64_t>(st.st_ino), 0}, true};
 }
 identity identity_by_name(const std::string& name)
 {
     file_status st{};
     return stat(name.c_str(), &st) == 0 ? identity_of(-1, st) : identity{};
 }
-// Where a missing file would be created, as the system resolves its name: its
-// directory's real path and, through each symbolic link, the link's target
-// taken from the link's own directory.
+// Where a missing file would be created, as the system resolves its name: through
+// each symbolic link, the target taken from the link's own directory.
 std::string place_of(std::string name)
 {
     for (int links = 0; links < 40; ++links) {
         const std::size_t slash = name.find_last_of('/');
         const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-        char real[PATH_MAX];
+        char real[PATH_MAX], target[PATH_MAX];
         if (realpath(dir.c_str(), real) == nullptr)
             return "";
         const std::string place = std::string(real) + (real[1] ? "/" : "") + name.substr(slash + 1);
-        char target[PATH_MAX];
         const ssize_t n = readlink(place.c_str(), target, sizeof target - 1);
         if (n < 0)
             return place;
@@ -175,26 +144,30 @@ std::string place_of(std::string name)
     }
     return "";
 }
+constexpr bool links_seen = true;
+void remove_file(const std::string&) {}
 #endif
 
+bool same_file(const identity& a, const identity& b)
+{
+    // Wine gives an inherited standard output volume 0: an unknown volume, not another one.
+    const bool volumes = a.volume == b.volume || (!links_seen && (a.volume == 0 || b.volume == 0));
+    return a.known && b.known && volumes && a.index[0] == b.index[0] && a.index[1] == b.index[1];
+}
 
 // A name as messages show it: as given, or quoted with its control characters
 // escaped, so that every message is one line and no name can steer a terminal.
 std::string shown(const std::string& name)
 {
-    if (std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    if (std::none_of(name.begin(), name.end(), control))
         return name;
     std::string q = "\"";
     for (const unsigned char c : name) {
-        static const char hex[] = "0123456789abcdef";
         if (c == '"' || c == '\\')
-            q += {'\\', static_cast<char>(c)};
-        else if (c == '\n')
-            q += "\\n";
-        else if (c < 0x20 || c == 0x7f)
-            q += {'\\', 'x', hex[c >> 4], hex[c & 15]};
-        else
-            q += static_cast<char>(c);
+            q += '\\';
+        q += control(c) ? std::string{'\\', 'x', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]}
+                        : std::string(1, static_cast<char>(c));
     }
     return q + "\"";
 }
@@ -211,8 +184,8 @@ struct file {
     explicit file(std::string n, int d = -1) : name(std::move(n)), fd(d) {}
     std::string name;
     int fd = -1;
-    std::int64_t size = 0;  // at the open; 0 for anything but a regular file
-    identity id;            // also for a file that could not be opened, where its name leads to one
+    std::int64_t size = 0;     // at the open; 0 for anything but a regular file
+    identity id;               // of the file it opened
     bool failed = false;
     bool reader_left = false;  // standard output's reader left, which is no failure
 };
@@ -224,13 +197,7 @@ void fail(file& f, const char* what, const std::string& reason)
     f.failed = true;
 }
 
-void fail(file& f, const char* what, int error) { fail(f, what, std::strerror(error != 0 ? error : EIO)); }
-
-// What a run must not write over, known before its first output is opened.
-struct run_files {
-    std::vector<std::string> inputs, places;
-    std::vector<identity> ids;
-};
+std::string reason_of(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // Closes what f opened, which it may not use, and fails it.
 void refuse(file& f, const char* what, const std::string& reason)
@@ -241,6 +208,12 @@ void refuse(file& f, const char* what, const std::string& reason)
     fail(f, what, reason);
 }
 
+// An input the run must not write over, and where a missing one would be created.
+struct input {
+    std::string name, place;
+    identity id;
+};
+
 void open_input(file& f)
 {
     errno = 0;
@@ -248,15 +221,15 @@ void open_input(file& f)
     file_status st{};
     const int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     if (error != 0 || f.fd < 0)
-        return refuse(f, "cannot open for reading", std::strerror(error != 0 ? error : EIO));
+        return refuse(f, "cannot open for reading", reason_of(error));
     f.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
     f.id = identity_of(f.fd, st);
 }
 
 // Opens f for writing and empties it, unless it is, or would create, one of
-// the run's inputs or the file other, which then stays untouched; opened
-// without emptying or creating first, so that nothing is lost before the check.
-void open_output(file& f, const run_files& run, const file* other)
+// the inputs or the file other, which then stays untouched: opened without
+// emptying or creating first, so that nothing is lost before the check.
+void open_output(file& f, const std::vector<input>& inputs, const file* other)
 {
     const char* what = "cannot open for writing";
     errno = 0;
@@ -264,9 +237,9 @@ void open_output(file& f, const run_files& run, const file* other)
     const bool created = f.fd < 0 && errno == ENOENT;
     if (created) {
         const std::string place = place_of(f.name);
-        for (std::size_t i = 0; i < run.inputs.size(); ++i)
-            if (!place.empty() && place == run.places[i])
-                return fail(f, what, "it is the same file as " + shown(run.inputs[i]));
+        for (const input& in : inputs)
+            if (!place.empty() && place == in.place)
+                return fail(f, what, "it is the same file as " + shown(in.name));
         errno = 0;
         f.fd = open_name(f.name, O_WRONLY | O_CREAT);
     }
@@ -275,9 +248,10 @@ void open_output(file& f, const run_files& run, const file* other)
     if (error == 0) {
         f.id = identity_of(f.fd, st);
         std::string same;
-        for (std::size_t i = 0; i < run.inputs.size() && same.empty(); ++i)
-            if (same_file(f.id, run.ids[i]) || (created && created_through_link(f.id, run.ids[i], run.inputs[i])))
-                same = run.inputs[i];
+        for (const input& in : inputs)
+            if (same.empty() && (same_file(f.id, in.id) || (created && !links_seen && !in.id.known &&
+                                                             same_file(f.id, identity_by_name(in.name)))))
+                same = in.name;
         if (same.empty() && other != nullptr && same_file(f.id, other->id))
             same = other->name;
         if (!same.empty()) {
@@ -292,15 +266,14 @@ void open_output(file& f, const run_files& run, const file* other)
             error = errno;
     }
     if (error != 0 || f.fd < 0)
-        return refuse(f, what, std::strerror(error != 0 ? error : EIO));
+        return refuse(f, what, reason_of(error));
     if (created)
         keep_owner_access(f.fd, st);
     if (!S_ISREG(st.st_mode))
         wait_in_writes(f.fd);
 }
 
-// Reads up to n bytes at position at; returns how many came, fewer only where f
-// ended before its size at the open, or failed.
+// Reads up to n bytes at position at; returns how many came, fewer where f ended early or failed.
 std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n)
 {
     std::size_t got = 0;
@@ -309,10 +282,8 @@ std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n)
         const long r = read_at(f.fd, static_cast<char*>(p) + got, n - got, at + static_cast<std::int64_t>(got));
         if (r > 0)
             got += static_cast<std::size_t>(r);
-        else if (r == 0)
-            fail(f, "read error", "file became shorter while being read");
-        else if (errno != EINTR)
-            fail(f, "read error", errno);
+        else if (r == 0 || errno != EINTR)
+            fail(f, "read error", r == 0 ? "file became shorter while being read" : reason_of(errno));
     }
     return got;
 }
@@ -328,7 +299,7 @@ void write_bytes(file& f, const void* p, std::size_t n)
         else if (errno == EPIPE && f.fd == 1)
             f.failed = f.reader_left = true;
         else if (errno != EINTR)
-            fail(f, "write error", errno);
+            fail(f, "write error", reason_of(errno));
     }
 }
 
@@ -339,7 +310,7 @@ bool close_file(file& f)
         return false;
     errno = 0;
     if (close_fd(f.fd) != 0)
-        fail(f, "cannot close", errno);
+        fail(f, "cannot close", reason_of(errno));
     f.fd = -1;
     return !f.failed;
 }
@@ -349,12 +320,11 @@ std::unique_ptr<unsigned char[]> buffer_for(file& f, std::int64_t n)
 {
     std::unique_ptr<unsigned char[]> b(new (std::nothrow) unsigned char[static_cast<std::size_t>(n)]);
     if (!b)
-        fail(f, "cannot allocate a buffer", ENOMEM);
+        fail(f, "cannot allocate a buffer", reason_of(ENOMEM));
     return b;
 }
 
-// What the conversion saw of the bitmap besides its rows: its first bytes, for
-// the header warning, and the counts over its whole rows, for the picture warnings.
+// What the conversion saw besides the rows: the header and the counts, for the warnings.
 struct bitmap_seen {
     unsigned char head[pixel_data_offset] = {};
     std::size_t head_size = 0;
@@ -384,8 +354,8 @@ void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen)
         const std::int64_t n = std::min(block, rows - done);
         const unsigned char* row = in.get() + (one_read ? head : 0);
         const std::size_t read = one_read ? (got - seen.head_size) / row_bytes
-                                    : read_bytes(bitmap, pixel_data_offset + (rows - done - n) * row_bytes, in.get(),
-                                                 static_cast<std::size_t>(n * row_bytes)) / row_bytes;
+                                          : read_bytes(bitmap, pixel_data_offset + (rows - done - n) * row_bytes, in.get(),
+                                                       static_cast<std::size_t>(n * row_bytes)) / row_bytes;
         const auto lost = static_cast<std::size_t>(n) - read;
         std::memset(bytes.get(), 0, lost);
         fold_rows(row, read, bytes.get() + lost);
@@ -417,9 +387,7 @@ int warn_about(const file& bitmap, const bitmap_seen& seen)
 void write_preview(file& bitmap, file& out)
 {
     const std::int64_t rows = whole_rows(bitmap.size);
-    const std::int64_t block = std::min(rows, preview_rows);
-    if (rows == 0)
-        return;
+    const std::int64_t block = std::clamp<std::int64_t>(rows, 1, preview_rows);
     const auto in = buffer_for(bitmap, block * row_bytes);
     const auto text = buffer_for(out, block * static_cast<std::int64_t>(preview_line_max));
     for (std::int64_t done = 0; in && text && done < rows && !out.failed;) {
@@ -457,11 +425,9 @@ options parse(int argc, char** argv)
             o.help = true;
         else if (more_options && (a == "--version" || a == "--preview" || a == "--strict"))
             (a == "--version" ? o.version : a == "--preview" ? o.preview : o.strict) = true;
-        else if (more_options && a.starts_with("-")) {
-            print("bmplist: unknown argument '" + shown(a) + "' (see bmplist --help)\n");
-            o.usage_error = true;
-        } else if (end != ".bmp") {
-            print("bmplist: '" + shown(a) + "' does not end in .bmp (see bmplist --help)\n");
+        else if ((more_options && a.starts_with("-")) || end != ".bmp") {
+            print(more_options && a.starts_with("-") ? "bmplist: unknown argument '" + shown(a) + "' (see bmplist --help)\n"
+                                                     : "bmplist: '" + shown(a) + "' does not end in .bmp (see bmplist --help)\n");
             o.usage_error = true;
         } else
             o.names.push_back(a);
@@ -474,11 +440,9 @@ options parse(int argc, char** argv)
 void prepare_process()
 {
 #ifndef _WIN32
-    // An open takes the lowest free descriptor: /dev/null fills 0, 1 and 2
-    // where they are closed, and the first one above them is closed again.
+    // An open takes the lowest free descriptor: /dev/null fills 0, 1 and 2 where closed.
     int fd;
-    while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= 2) {
-    }
+    while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= 2) {}
     if (fd >= 0)
         close(fd);
     else
@@ -494,12 +458,13 @@ void prepare_process()
 }
 
 // Converts one bitmap and, when preview is, previews it on out after every step succeeded.
-bool convert(const std::string& name, const run_files& run, bool preview, const std::string& header, file& out, int& warnings)
+bool convert(const std::string& name, const std::vector<input>& inputs, bool preview, const std::string& header,
+             file& out, int& warnings)
 {
     file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")};
     open_input(bitmap);
-    open_output(packed, run, nullptr);
-    open_output(listing, run, &packed);
+    open_output(packed, inputs, nullptr);
+    open_output(listing, inputs, &packed);
     bitmap_seen seen;
     convert_rows(bitmap, packed, listing, seen);
     warnings += warn_about(bitmap, seen);
@@ -517,8 +482,7 @@ bool convert(const std::string& name, const run_files& run, bool preview, const 
 int main(int argc, char** argv)
 {
     prepare_process();
-    // A run replaces files: a mistyped option must not run without it, and
-    // asking for help or the version must not touch them either.
+    // A run replaces files: neither a mistyped option nor --help may start one.
     options o = parse(argc, argv);
     if (o.usage_error)
         return 2;
@@ -533,29 +497,25 @@ int main(int argc, char** argv)
     bool ok = true;
     int warnings = 0;
     try {
-        run_files run;
+        // Only a missing input can be created, so only its place matters.
+        std::vector<input> inputs;
         for (const std::string& name : o.names) {
-            // Only a missing input can be created, so only its place matters.
-            run.inputs.push_back(name);
-            run.ids.push_back(identity_by_name(name));
-            run.places.push_back(run.ids.back().known ? "" : place_of(name));
+            const identity id = identity_by_name(name);
+            inputs.push_back({name, id.known ? "" : place_of(name), id});
         }
-        // A preview never lands in one of the run's files: standard output is
-        // held against all of them before anything is written.
-        if (o.preview) {
-            file_status st{};
-            const identity id = status_of(1, st) == 0 && S_ISREG(st.st_mode) ? identity_of(1, st) : identity{};
-            for (std::size_t i = 0; i < o.names.size() && o.preview; ++i)
-                for (const std::string& f : {o.names[i], beside(o.names[i], ".out"), beside(o.names[i], ".txt")})
-                    if (o.preview && same_file(id, identity_by_name(f))) {
-                        fail(out, ("it is the same file as " + shown(f)).c_str(), "");
-                        o.preview = false;
-                    }
-        }
+        // Standard output is held against every file of the run before anything is written.
+        file_status st{};
+        const identity id = o.preview && status_of(1, st) == 0 && S_ISREG(st.st_mode) ? identity_of(1, st) : identity{};
+        for (std::size_t i = 0; i < o.names.size() && id.known && o.preview; ++i)
+            for (const std::string& f : {o.names[i], beside(o.names[i], ".out"), beside(o.names[i], ".txt")})
+                if (o.preview && same_file(id, identity_by_name(f))) {
+                    fail(out, ("it is the same file as " + shown(f)).c_str(), "");
+                    o.preview = false;
+                }
         for (std::size_t i = 0; i < o.names.size(); ++i) {
             // Several previews are told apart as head tells files apart.
             const std::string header = o.names.size() == 1 ? "" : (i == 0 ? "==> " : "\n==> ") + shown(o.names[i]) + " <==\n";
-            ok &= convert(o.names[i], run, o.preview, header, out, warnings);
+            ok &= convert(o.names[i], inputs, o.preview, header, out, warnings);
         }
     } catch (const std::bad_alloc&) {
         // Buffers say so themselves; this is for the little memory a name or a message takes.

@@ -455,7 +455,7 @@ group_names() {
     # A name is shown quoted where it holds a control character: one line a
     # message, nothing for the terminal. Windows names hold no control characters.
     [ ${#emu[@]} -eq 0 ] || skip_case "names with control characters" "Windows names cannot hold them"
-    [ ${#emu[@]} -gt 0 ] || row "a name with a line feed, quoted" '' "\$'a\\nb.bmp'" 1 '"a\nb.bmp": cannot open for reading: No such file or directory' ''
+    [ ${#emu[@]} -gt 0 ] || row "a name with a line feed, quoted" '' "\$'a\\nb.bmp'" 1 '"a\x0ab.bmp": cannot open for reading: No such file or directory' ''
     [ ${#emu[@]} -gt 0 ] || row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 '"\x1b[31mred.bmp": cannot open for reading: No such file or directory' ""
     printf '==> a.bmp <==\n' >"$work/two.preview"
     reference_preview "$work/q.bmp" "$Q"

@@ -1,6 +1,7 @@
 // The core on bytes against worked values and against the plain reference of
 // reference.h, which shares no code with it.
 #include "bmplist.h"
+#include "page_core.h"
 #include "reference.h"
 
 #include <algorithm>
@@ -179,16 +180,6 @@ int main()
                    ones == std::popcount(v);
     }
     check(laid_out, "lay_out folds back to each byte, with one bit a pixel");
-
-    // What each pixel reaches, worked out from the bit table: pixel 3 nothing;
-    // 12 two bits (7 and 1); 8 and 14 both bit 5; 31 bit 0 alone.
-    {
-        unsigned char row[4] = {0x10, 0x8A, 0x00, 0x01}, reach[32];  // pixels 3, 8, 12, 14 and 31
-        bmplist::reach_of_pixels(row, reach);
-        check(reach[3] == bmplist::reach_nothing && reach[12] == bmplist::reach_two && reach[8] == bmplist::reach_shared &&
-                  reach[14] == bmplist::reach_shared && reach[31] == bmplist::reach_one && reach[0] == bmplist::reach_clear,
-              "reach_of_pixels: nothing, two bits, a shared bit, one bit");
-    }
 
     check(!bmplist::describe_header(bmplist::bmp_header(2).data(), 62, 70), "the header the page writes fits the layout");
 

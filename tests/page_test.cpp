@@ -2,6 +2,7 @@
 // have it in, or refused with the word that is wrong; and what each pixel
 // reaches, against a plain count of the bits each set pixel lights.
 #include "bmplist.h"
+#include "page_core.h"
 
 #include <cstdio>
 #include <random>

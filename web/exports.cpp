@@ -3,7 +3,7 @@
 // parts, each a buffer of its own, read through bmplist_part_* and given back
 // whole to bmplist_release. A call that cannot allocate returns 0 and leaves
 // nothing allocated.
-#include "bmplist.h"
+#include "page_core.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // blocks of any size, against the plain reference: display.out, display.txt,
 // the preview and the pixel counts must be its to the byte.
 #include "bmplist.h"
+#include "page_core.h"
 
 #include "../reference.h"
 

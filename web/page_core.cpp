@@ -1,6 +1,6 @@
 // The core's calls that only the page makes: a header for a drawing, the layout,
 // what each pixel reaches, and a pasted listing read back into bytes.
-#include "bmplist.h"
+#include "page_core.h"
 
 #include <algorithm>
 #include <array>
