@@ -76,7 +76,7 @@ bool shows_as_drawn(std::uint32_t w)
     const std::uint32_t b = w >> 14 & 0x3C;
     const std::uint32_t c = (w >> 20 & 0x0C) | (w >> 4 & 0x30);
     const std::uint32_t d = (w >> 10 & 0x3C) | (w << 6 & 0xC0);
-    return (two | (a & (b | c | d)) | (b & (c | d)) | (c & d)) == 0;
+    return (two | ((a + b + c + d) ^ (a | b | c | d))) == 0;  // windows sharing no bit add up to their OR
 }
 
 } // namespace
