@@ -7,7 +7,7 @@
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
 #   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
-#          disk-full | size-limit | immutable | low-memory | shorter
+#          disk-full | size-limit | immutable | low-memory | shorter | others
 #   (Linux builds only: strace, namespaces, chattr and ulimit act on Linux processes)
 # The scripts given to bash -c and the listings hold literal dollar signs.
 # shellcheck disable=SC2016
@@ -258,6 +258,47 @@ group_low_memory() {
     [ "$failing" -gt 0 ] || record "the limits reach into failed allocations" "no run failed with a message"
 }
 
+# Another process at work on the same files: display.out renamed over by a
+# link to another file while the run writes, and a second run on the same
+# files at once. display.txt lists what the run converted, never what
+# display.out's name leads to afterwards.
+group_others() {
+    local notes=() pids round
+    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    input=$work/large
+    fresh
+    printf 'secret bytes of another file' >"$dir/secret"
+    # The first write to display.out waits 0.3 s, long enough for the rename to come first.
+    (sleep 0.1 && cd "$dir" && ln -s secret link && mv -T link display.out) &
+    run_under strace -f -o "$work/strace.log" -P "$dir/display.out" -e trace=write,pwrite64 \
+        -e inject=write,pwrite64:delay_enter=300000:when=1
+    wait
+    grep -q DELAYED "$work/strace.log" || notes+=("no write to display.out waited, so the rename may have come after the run")
+    [ "$status" = 0 ] || notes+=("exit status $status: $(head -c 300 "$work/stderr")")
+    [ "$(readlink "$dir/display.out")" = secret ] || notes+=("display.out was not renamed over during the run")
+    cmp -s "$dir/display.txt" "$input/expected.txt" || notes+=("display.txt does not list the rows converted")
+    [ "$(cat "$dir/secret")" = 'secret bytes of another file' ] || notes+=("the other file changed")
+    record "display.out renamed over by a link while the run writes: the rows converted are listed" "${notes[@]}"
+    rm -rf "$dir"
+    for round in 1 2 3; do
+        notes=()
+        fresh
+        pids=()
+        for run in a b; do
+            (cd "$dir" && exec timeout 60 "$prog") >"$work/stdout.$run" 2>"$work/stderr.$run" &
+            pids+=($!)
+        done
+        for run in 0 1; do wait "${pids[run]}" || notes+=("run $run: exit status $?")
+        done
+        grep -qv '^bmplist: display\.bmp: \(warning\|hint\): ' "$work"/stderr.* && notes+=("a message: $(cat "$work"/stderr.*)")
+        cmp -s "$dir/display.out" "$input/expected.out" || notes+=("display.out is wrong")
+        cmp -s "$dir/display.txt" "$input/expected.txt" || notes+=("display.txt is wrong")
+        record "two runs at once on the same files, round $round: both succeed, the files are exact" "${notes[@]}"
+        rm -rf "$dir"
+    done
+}
+
 case $group in
     sweep-*) group_sweep "${group#sweep-}" ;;
     disk-full) group_disk_full ;;
@@ -265,6 +306,7 @@ case $group in
     immutable) group_immutable ;;
     low-memory) group_low_memory ;;
     shorter) group_shorter ;;
+    others) group_others ;;
     *) echo "unknown group $group"; exit 2 ;;
 esac
 finish
