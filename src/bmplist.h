@@ -77,13 +77,13 @@ struct warning {
 std::optional<warning> describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size);
 
 // Returns the warnings about the picture that counts describe (most pixels set,
-// pixels in columns 0 to 5, rows not shown as drawn, none set), in that order,
-// none when it shows as drawn.
+// pixels in columns 0 to 5, with the 8-column hint for a bitmap 8 pixels wide or
+// less, rows not shown as drawn, none set), in that order, none when it shows as drawn.
 std::vector<warning> describe_picture(const picture_counts& counts);
 
 // Returns the warnings a bitmap of file_size bytes gets: about its header, where
-// its first head_size bytes do not fit, else about the picture that counts
-// describe, when rows_whole says every row was read.
+// its first head_size bytes do not fit, else about the picture that counts describe,
+// when rows_whole says every row was read; a hint an earlier one gave is left empty.
 std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head_size, std::int64_t file_size,
                                      const picture_counts& counts, bool rows_whole);
 
