@@ -269,11 +269,14 @@ group_others() {
     input=$work/large
     fresh
     printf 'secret bytes of another file' >"$dir/secret"
-    # The first write to display.out waits 0.3 s, long enough for the rename to come first.
-    (sleep 0.1 && cd "$dir" && ln -s secret link && mv -T link display.out) &
-    run_under strace -f -o "$work/strace.log" -P "$dir/display.out" -e trace=write,pwrite64 \
-        -e inject=write,pwrite64:delay_enter=300000:when=1
+    # Renamed over once the run has opened display.out, while its first write waits a second.
+    : >"$work/strace.log"
+    (until grep -q '^[0-9 ]*openat(.*display\.out' "$work/strace.log"; do sleep 0.01; done
+     cd "$dir" && ln -s secret link && mv -T link display.out) &
+    run_under strace -f -o "$work/strace.log" -P display.out -P "$dir/display.out" -e trace=openat,write,pwrite64 \
+        -e inject=write,pwrite64:delay_enter=1000000:when=1
     wait
+    sed -i '/^strace: Requested path /d' "$work/stderr"
     grep -q DELAYED "$work/strace.log" || notes+=("no write to display.out waited, so the rename may have come after the run")
     [ "$status" = 0 ] || notes+=("exit status $status: $(head -c 300 "$work/stderr")")
     [ "$(readlink "$dir/display.out")" = secret ] || notes+=("display.out was not renamed over during the run")
