@@ -19,10 +19,7 @@ inline constexpr std::int64_t pixel_data_offset = 62;
 inline constexpr std::int64_t row_bytes = 4;
 
 // Returns how many whole rows a bitmap of size bytes holds behind its first pixel_data_offset bytes.
-constexpr std::int64_t whole_rows(std::int64_t size)
-{
-    return size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes;
-}
+constexpr std::int64_t whole_rows(std::int64_t size) { return size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes; }
 
 // Returns the row byte of the four bytes of one pixel row, in file order (the
 // fold fold_rows makes of each row, declared for the tests' worked values).
@@ -66,8 +63,7 @@ std::size_t preview_line(const unsigned char* row, char* line);
 
 // A warning about a bitmap: what was found and what it means, and what to do about it.
 struct warning {
-    std::string text;
-    std::string hint;
+    std::string text, hint;
 };
 
 // Returns why the first head_size bytes of a file of file_size bytes are no

@@ -2,7 +2,6 @@
 #include "bmplist.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace bmplist {
@@ -54,10 +53,7 @@ std::string hint_for(unsigned fixes)
     return join(h) + "; " + recipes;
 }
 
-std::string plural(std::int64_t n, const char* word)
-{
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
+std::string plural(std::int64_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 // The little-endian field of n bytes at p, unsigned, or signed for 4 bytes.
 std::uint32_t unsigned_at(const unsigned char* p, int n) { return n == 0 ? 0 : p[0] | unsigned_at(p + 1, n - 1) << 8; }

@@ -99,6 +99,7 @@ identity identity_by_name(const std::string& name)
 // through one is found only once it is there, and removed again.
 std::string place_of(const std::string&) { return ""; }
 constexpr bool links_seen = false;
+const char null_device[] = "NUL";
 void remove_file(const std::string& name) { DeleteFileA(name.c_str()); }
 #else
 using file_status = struct stat;
@@ -145,6 +146,7 @@ std::string place_of(std::string name)
     return "";
 }
 constexpr bool links_seen = true;
+const char null_device[] = "/dev/null";
 void remove_file(const std::string&) {}
 #endif
 
@@ -163,12 +165,9 @@ std::string shown(const std::string& name)
     if (std::none_of(name.begin(), name.end(), control))
         return name;
     std::string q = "\"";
-    for (const unsigned char c : name) {
-        if (c == '"' || c == '\\')
-            q += '\\';
+    for (const unsigned char c : name)
         q += control(c) ? std::string{'\\', 'x', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]}
-                        : std::string(1, static_cast<char>(c));
-    }
+                        : std::string(c == '"' || c == '\\' ? "\\" : "") + static_cast<char>(c);
     return q + "\"";
 }
 
@@ -227,9 +226,9 @@ void open_input(file& f)
 }
 
 // Opens f for writing and empties it, unless it is, or would create, one of
-// the inputs or the file other, which then stays untouched: opened without
-// emptying or creating first, so that nothing is lost before the check.
-void open_output(file& f, const std::vector<input>& inputs, const file* other)
+// the inputs, or is an output the run opened before, which then stays untouched:
+// opened without emptying or creating first, so that nothing is lost before the check.
+void open_output(file& f, const std::vector<input>& inputs, std::vector<input>& outputs)
 {
     const char* what = "cannot open for writing";
     errno = 0;
@@ -252,8 +251,9 @@ void open_output(file& f, const std::vector<input>& inputs, const file* other)
             if (same.empty() && (same_file(f.id, in.id) || (created && !links_seen && !in.id.known &&
                                                              same_file(f.id, identity_by_name(in.name)))))
                 same = in.name;
-        if (same.empty() && other != nullptr && same_file(f.id, other->id))
-            same = other->name;
+        for (const input& out : outputs)
+            if (same.empty() && same_file(f.id, out.id))
+                same = out.name;
         if (!same.empty()) {
             refuse(f, what, "it is the same file as " + shown(same));
             f.id = identity{};  // not this run's to write, nor to hold others against
@@ -267,6 +267,7 @@ void open_output(file& f, const std::vector<input>& inputs, const file* other)
     }
     if (error != 0 || f.fd < 0)
         return refuse(f, what, reason_of(error));
+    outputs.push_back({f.name, "", f.id});
     if (created)
         keep_owner_access(f.fd, st);
     if (!S_ISREG(st.st_mode))
@@ -288,7 +289,6 @@ std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n)
     return got;
 }
 
-// Writes the n bytes at p where the last write ended.
 void write_bytes(file& f, const void* p, std::size_t n)
 {
     for (std::size_t done = 0; f.fd >= 0 && !f.failed && done < n;) {
@@ -308,7 +308,6 @@ bool close_file(file& f)
 {
     if (f.fd < 0)
         return false;
-    errno = 0;
     if (close_fd(f.fd) != 0)
         fail(f, "cannot close", reason_of(errno));
     f.fd = -1;
@@ -403,7 +402,6 @@ void write_preview(file& bitmap, file& out)
     }
 }
 
-// Returns name with its last four characters, ".bmp", replaced by ending.
 std::string beside(const std::string& name, const char* ending) { return name.substr(0, name.size() - 4) + ending; }
 
 struct options {
@@ -458,13 +456,13 @@ void prepare_process()
 }
 
 // Converts one bitmap and, when preview is, previews it on out after every step succeeded.
-bool convert(const std::string& name, const std::vector<input>& inputs, bool preview, const std::string& header,
-             file& out, int& warnings)
+bool convert(const std::string& name, const std::vector<input>& inputs, std::vector<input>& outputs, bool preview,
+             const std::string& header, file& out, int& warnings)
 {
     file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")};
     open_input(bitmap);
-    open_output(packed, inputs, nullptr);
-    open_output(listing, inputs, &packed);
+    open_output(packed, inputs, outputs);
+    open_output(listing, inputs, outputs);
     bitmap_seen seen;
     convert_rows(bitmap, packed, listing, seen);
     warnings += warn_about(bitmap, seen);
@@ -498,24 +496,34 @@ int main(int argc, char** argv)
     int warnings = 0;
     try {
         // Only a missing input can be created, so only its place matters.
-        std::vector<input> inputs;
+        std::vector<input> inputs, outputs;
         for (const std::string& name : o.names) {
             const identity id = identity_by_name(name);
             inputs.push_back({name, id.known ? "" : place_of(name), id});
         }
-        // Standard output is held against every file of the run before anything is written.
-        file_status st{};
-        const identity id = o.preview && status_of(1, st) == 0 && S_ISREG(st.st_mode) ? identity_of(1, st) : identity{};
-        for (std::size_t i = 0; i < o.names.size() && id.known && o.preview; ++i)
-            for (const std::string& f : {o.names[i], beside(o.names[i], ".out"), beside(o.names[i], ".txt")})
-                if (o.preview && same_file(id, identity_by_name(f))) {
-                    fail(out, ("it is the same file as " + shown(f)).c_str(), "");
-                    o.preview = false;
-                }
+        // Standard output and error are held against every file of the run before anything is written.
+        const auto run_file = [&o](int fd) {
+            file_status st{};
+            const identity id = status_of(fd, st) == 0 && S_ISREG(st.st_mode) ? identity_of(fd, st) : identity{};
+            for (std::size_t i = 0; i < o.names.size() && id.known; ++i)
+                for (const std::string& f : {o.names[i], beside(o.names[i], ".out"), beside(o.names[i], ".txt")})
+                    if (same_file(id, identity_by_name(f)))
+                        return f;
+            return std::string();
+        };
+        // Messages into one of the files would change it: they go nowhere, and the run fails.
+        if (!run_file(2).empty()) {
+            ok = false;
+            (void)!std::freopen(null_device, "w", stderr);  // where it cannot, there is nowhere to say so
+        }
+        if (const std::string f = o.preview ? run_file(1) : ""; !f.empty()) {
+            fail(out, ("it is the same file as " + shown(f)).c_str(), "");
+            o.preview = false;
+        }
         for (std::size_t i = 0; i < o.names.size(); ++i) {
             // Several previews are told apart as head tells files apart.
             const std::string header = o.names.size() == 1 ? "" : (i == 0 ? "==> " : "\n==> ") + shown(o.names[i]) + " <==\n";
-            ok &= convert(o.names[i], inputs, o.preview, header, out, warnings);
+            ok &= convert(o.names[i], inputs, outputs, o.preview, header, out, warnings);
         }
     } catch (const std::bad_alloc&) {
         // Buffers say so themselves; this is for the little memory a name or a message takes.

@@ -532,6 +532,15 @@ group_same_file() {
     done
     row "display.bmp a symbolic link to display.out: the bitmap is kept" 'put display.out $Q; ln -s display.out display.bmp' '' 1 \
         "display.out: $same_bmp" "display.out=$Q display.txt=$qtxt"
+    # One name's output is another name's: the later one is refused, so each holds its own name's bytes.
+    row "a.out a link to b.out: b.out refused, a.out holds a's rows" 'put a.bmp $Q; put b.bmp $EXAMPLE; ln -s b.out a.out' 'a.bmp b.bmp' 1 \
+        "b.out: cannot open for writing: it is the same file as a.out|b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|b.bmp: hint: $drawn|b.bmp: warning: in 2 of 2 rows $blurred" \
+        "b.out=$Q_OUT a.txt=$qtxt b.txt=$(txt '$82,$fd')"
+    row "a.out a link to b.txt: b.txt refused" 'put a.bmp $Q; put b.bmp $Q; ln -s b.txt a.out' 'a.bmp b.bmp' 1 \
+        "b.txt: cannot open for writing: it is the same file as a.out" "b.txt=$Q_OUT a.txt=$qtxt b.out=$Q_OUT"
+    # Standard error into one of the files: the messages go nowhere, and the run fails.
+    row "standard error appended to a.bmp: a.bmp is kept, the run fails" 'put a.bmp $Q' 'a.bmp missing.bmp 2>>a.bmp' 1 \
+        '' "a.bmp=$Q a.out=$Q_OUT a.txt=$qtxt"
     # Standard output is held against every file of the run before the first preview byte.
     row "--preview >>b.bmp: no preview at all, b.bmp converted as it was" 'put a.bmp $Q; put b.bmp $Q' '--preview a.bmp b.bmp >>b.bmp' 1 \
         "standard output: it is the same file as b.bmp" "b.bmp=$Q a.out=$Q_OUT a.txt=$qtxt b.out=$Q_OUT b.txt=$qtxt"
