@@ -40,6 +40,7 @@ const read_case read_cases[] = {
     {"$3c, $42, ; the top\n$a5 ; the eyes", {0x3c, 0x42, 0xa5}, nullptr},
     {"/* two\nlines */ $01", {1}, nullptr},
     {"$000ff,0x0,00", {0xff, 0, 0}, nullptr},
+    {"$3c,$42\n$a5,$81", {0x3c, 0x42, 0xa5, 0x81}, nullptr},
     // Before, everything ahead of a line's first $ was taken for a label.
     {"3c,$42,$a5", {}, "line 1: entry 1, \"3c\", is not a byte"},
     {"$82,$1g,$fd", {}, "entry 2, \"$1g\""},
@@ -49,6 +50,9 @@ const read_case read_cases[] = {
     {"256", {}, "\"256\", is over 255"},
     {"%111111111", {}, "over 255"},
     {"$3c,,$42", {}, "two commas"},
+    {"$3c,$42,foo,$a5", {}, "line 1: \"foo\" is not an entry"},
+    {"$3c,$4 2", {}, "line 1: \"2\" follows entry 2 with no comma between them"},
+    {"$3c,$42 eyes: $a5", {}, "\"$a5\" follows entry 2"},
     {"$3c\nhello world $42", {}, "line 2: \"hello\" is not an entry"},
     {"x = 3", {}, "\"x\" is not an entry"},
     {"$3c\n$42 $ff)", {}, "line 2: entry 3, \"$ff)\""},

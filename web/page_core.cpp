@@ -128,7 +128,7 @@ bool name(std::string_view w)
 std::optional<std::string> parse_listing(const std::string& text, std::vector<unsigned char>& bytes)
 {
     bytes.clear();
-    std::size_t line = 1, entry = 0, at = 0;
+    std::size_t line = 1, entry = 0, at = 0, entry_line = 0;
     std::vector<std::string> held;  // words since the last entry: a label without its colon, or a C declaration
     bool comma = false;             // a comma behind the last entry
     const auto where = [&line] { return "line " + std::to_string(line) + ": "; };
@@ -147,6 +147,8 @@ std::optional<std::string> parse_listing(const std::string& text, std::vector<un
             line += static_cast<std::size_t>(std::count(text.data() + at, text.data() + end, '\n'));
             at = end + 2;
         } else if (ch == ',') {
+            if (!held.empty())
+                return stray(held.front());
             if (comma)
                 return where() + "two commas with no entry between them";
             comma = !bytes.empty(), ++at;
@@ -171,8 +173,11 @@ std::optional<std::string> parse_listing(const std::string& text, std::vector<un
                            (v < 0 ? "not a byte: $3c, 0x3c, 3ch, %00111100 or 0 to 255" : "over 255");
                 if (!held.empty())
                     return stray(held.front());
+                // On one line, entries stand apart by commas: "$4 2" is no two bytes.
+                if (!bytes.empty() && !comma && entry_line == line)
+                    return where() + "\"" + w + "\" follows entry " + std::to_string(entry) + " with no comma between them";
                 bytes.push_back(static_cast<unsigned char>(v));
-                comma = false, ++entry;
+                comma = false, ++entry, entry_line = line;
             } else if (name(w)) {
                 held.push_back(w);
             } else {
