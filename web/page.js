@@ -178,21 +178,22 @@ function pageHint(kind, text) {
   return null;
 }
 
-// The warning lines: the page's own, then the core's, word for word, with
-// hints that name the page's controls where the page made the bitmap.
-function warningLines(name, kind, own, messages) {
+// The warning lines: the page's own, then the core's, word for word as the
+// command gives them for bmp, the bitmap downloaded, with hints that name the
+// page's controls where the page made the bitmap.
+function warningLines(name, bmp, kind, own, messages) {
   const lines = [];
   for (const w of own) lines.push(`bmplist.html: ${name}: warning: ${w.text}`, `bmplist.html: ${name}: hint: ${w.hint}`);
   const hinted = new Set();
-  const core = messages.split("\n").filter((l) => l);
+  const core = messages.split("\n").filter((l) => l).map((l) => l.replace(/^bmplist: display\.bmp: /, `bmplist: ${bmp}: `));
   for (let i = 0; i < core.length; ++i) {
     lines.push(core[i]);
-    const warning = core[i].replace(/^bmplist: display\.bmp: warning: /, "");
+    const warning = core[i].replace(`bmplist: ${bmp}: warning: `, "");
     const hint = warning === core[i] ? null : pageHint(kind, warning);
-    const next = core[i + 1]?.startsWith("bmplist: display.bmp: hint: ");
+    const next = core[i + 1]?.startsWith(`bmplist: ${bmp}: hint: `);
     if (hint === null) continue;
     if (next) ++i;
-    if (!hinted.has(hint)) lines.push(`bmplist.html: display.bmp: hint: ${hint}`);
+    if (!hinted.has(hint)) lines.push(`bmplist.html: ${bmp}: hint: ${hint}`);
     hinted.add(hint);
   }
   return lines.length ? `${lines.join("\n")}\n` : "";
@@ -286,7 +287,7 @@ function present({ name, kind, result, own = [], reveal = false }) {
   $("result").hidden = false;
   $("result").classList.remove("stale");
   const title = kind === "bmp" || kind === "picture" ? source.file.name : "display.bmp";
-  const warnings = warningLines(title, kind, own, new TextDecoder().decode(result.messages));
+  const warnings = warningLines(title, `${name}.bmp`, kind, own, new TextDecoder().decode(result.messages));
   $("warnings").textContent = warnings;
   $("warnings-box").hidden = !warnings;
   $("no-warnings").hidden = !!warnings;

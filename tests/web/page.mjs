@@ -32,16 +32,16 @@ function record(name, problems) {
 // Each [what, got, want]: a problem where got is not want.
 const differ = (...pairs) => pairs.filter(([, got, want]) => got !== want).map(([what, got, want]) => `${what}: [${got}], not [${want}]`);
 
-// What the command makes of bitmap, run as "bmplist" on display.bmp in a fresh directory.
-function command(bitmap) {
+// What the command makes of bitmap, run as "bmplist NAME.bmp" in a fresh directory.
+function command(bitmap, name = "display") {
   const dir = fs.mkdtempSync(path.join(work, "run-"));
-  fs.writeFileSync(path.join(dir, "display.bmp"), bitmap);
-  const r = spawnSync(bmplist, [], { cwd: dir, encoding: "latin1" });
+  fs.writeFileSync(path.join(dir, `${name}.bmp`), bitmap);
+  const r = spawnSync(bmplist, [`${name}.bmp`], { cwd: dir, encoding: "latin1" });
   return {
     status: r.status,
     stderr: r.stderr,
-    out: fs.readFileSync(path.join(dir, "display.out")),
-    txt: fs.readFileSync(path.join(dir, "display.txt"), "latin1"),
+    out: fs.readFileSync(path.join(dir, `${name}.out`)),
+    txt: fs.readFileSync(path.join(dir, `${name}.txt`), "latin1"),
   };
 }
 
@@ -160,8 +160,8 @@ async function run(name) {
   const mismatched = [];
   for (const f of files) {
     const got = await upload(page, f);
-    const want = command(fs.readFileSync(f));
     const base = path.basename(f, ".bmp");
+    const want = command(fs.readFileSync(f), base);
     const names = await page.evaluate(() => ["bmp", "out", "txt"].map((e) => document.getElementById(`download-${e}`).download).join(" "));
     if (got.listing !== want.txt.replace(/\r\n$/, "") || got.warnings !== want.stderr ||
         !(await download(page, "download-out")).equals(want.out) ||
@@ -368,7 +368,7 @@ async function run(name) {
   for (let i = 62; i < limit.length; ++i) limit[i] = (i * 7919) >> 3 & 0xff;
   const limitFile = file("limit.bmp", limit);
   got = await upload(page, limitFile);
-  want = command(limit);
+  want = command(limit, "limit");
   const digest = (id) => page.evaluate(async (id) => {
     const b = new Uint8Array(await (await fetch(document.getElementById(id).href)).arrayBuffer());
     let h = 2166136261;
