@@ -62,9 +62,7 @@ inline constexpr std::size_t preview_line_max = 6 + 1 + 26 + 2 + 8 + 2 + 3 + 1;
 std::size_t preview_line(const unsigned char* row, char* line);
 
 // A warning about a bitmap: what was found and what it means, and what to do about it.
-struct warning {
-    std::string text, hint;
-};
+struct warning { std::string text, hint; };
 
 // Returns why the first head_size bytes of a file of file_size bytes are no
 // bottom-up, one-bit BMP of 1 to 32 pixels a row with its pixels at byte 62 and

@@ -112,10 +112,7 @@ void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& coun
 namespace {
 
 // Every byte's entry with its ",", padded to 4 bytes, and its length.
-struct entry {
-    char text[4];
-    std::uint8_t size;
-};
+struct entry { char text[4]; std::uint8_t size; };
 
 constexpr std::array<entry, 256> make_entries()
 {
@@ -125,7 +122,6 @@ constexpr std::array<entry, 256> make_entries()
         table[v] = v < 16 ? entry{{'$', digits[v], ',', ','}, 3} : entry{{'$', digits[v >> 4], digits[v & 15], ','}, 4};
     return table;
 }
-
 constexpr std::array<entry, 256> entries = make_entries();
 
 // Writes bits from to 7 of v (bit 7 the first) as text, '#' set and '.' clear; returns where it ended.

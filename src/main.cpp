@@ -157,18 +157,24 @@ bool same_file(const identity& a, const identity& b)
     return a.known && b.known && volumes && a.index[0] == b.index[0] && a.index[1] == b.index[1];
 }
 
-// A name as messages show it: as given, or quoted with its control characters
-// escaped, so that every message is one line and no name can steer a terminal.
+// A name as messages show it: as given, or quoted with its control characters (C0, DEL, C1 as a byte or as UTF-8)
+// escaped, so that every message is one line and no name can steer a terminal; other UTF-8 stays as it is.
 std::string shown(const std::string& name)
 {
-    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
-    if (std::none_of(name.begin(), name.end(), control))
-        return name;
-    std::string q = "\"";
-    for (const unsigned char c : name)
-        q += control(c) ? std::string{'\\', 'x', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]}
-                        : std::string(c == '"' || c == '\\' ? "\\" : "") + static_cast<char>(c);
-    return q + "\"";
+    const auto at = [&name](std::size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u; };
+    const auto control = [&at](std::size_t i) {
+        const unsigned c = at(i), before = i > 0 ? at(i - 1) : 0;
+        return c < 0x20 || c == 0x7f || (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) < 0xA0) ||
+               (c >= 0x80 && c < 0xA0 && (before < 0x80 || before == 0xC2));
+    };
+    std::string q;
+    bool quoted = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        quoted = quoted || control(i);
+        q += control(i) ? std::string{'\\', 'x', "0123456789abcdef"[at(i) >> 4], "0123456789abcdef"[at(i) & 15]}
+                        : std::string(name[i] == '"' || name[i] == '\\' ? "\\" : "") + name[i];
+    }
+    return quoted ? "\"" + q + "\"" : name;
 }
 
 std::string message(const std::string& file, const std::string& what, const std::string& reason)
