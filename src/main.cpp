@@ -157,9 +157,9 @@ bool same_file(const identity& a, const identity& b)
     return a.known && b.known && volumes && a.index[0] == b.index[0] && a.index[1] == b.index[1];
 }
 
-// A name as messages show it: as given, or quoted with its control characters (C0, DEL, C1 as a byte or as UTF-8)
-// escaped, so that every message is one line and no name can steer a terminal; other UTF-8 stays as it is.
-std::string shown(const std::string& name)
+// A name as messages show it: as given between plain, or in double quotes with its control characters (C0, DEL, C1
+// as a byte or in UTF-8) escaped, so that every message is one line and no name can steer a terminal.
+std::string shown(const std::string& name, const std::string& plain = "")
 {
     const auto at = [&name](std::size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u; };
     const auto control = [&at](std::size_t i) {
@@ -174,7 +174,7 @@ std::string shown(const std::string& name)
         q += control(i) ? std::string{'\\', 'x', "0123456789abcdef"[at(i) >> 4], "0123456789abcdef"[at(i) & 15]}
                         : std::string(name[i] == '"' || name[i] == '\\' ? "\\" : "") + name[i];
     }
-    return quoted ? "\"" + q + "\"" : name;
+    return quoted ? "\"" + q + "\"" : plain + name + plain;
 }
 
 std::string message(const std::string& file, const std::string& what, const std::string& reason)
@@ -430,8 +430,8 @@ options parse(int argc, char** argv)
         else if (more_options && (a == "--version" || a == "--preview" || a == "--strict"))
             (a == "--version" ? o.version : a == "--preview" ? o.preview : o.strict) = true;
         else if ((more_options && a.starts_with("-")) || end != ".bmp") {
-            print(more_options && a.starts_with("-") ? "bmplist: unknown argument '" + shown(a) + "' (see bmplist --help)\n"
-                                                     : "bmplist: '" + shown(a) + "' does not end in .bmp (see bmplist --help)\n");
+            print(more_options && a.starts_with("-") ? "bmplist: unknown argument " + shown(a, "'") + " (see bmplist --help)\n"
+                                                     : "bmplist: " + shown(a, "'") + " does not end in .bmp (see bmplist --help)\n");
             o.usage_error = true;
         } else
             o.names.push_back(a);

@@ -459,6 +459,7 @@ group_names() {
     [ ${#emu[@]} -gt 0 ] || row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 '"\x1b[31mred.bmp": cannot open for reading: No such file or directory' ""
     [ ${#emu[@]} -gt 0 ] || row "a name with a C1 control byte, quoted" '' "\$'\\x9b31m.bmp'" 1 '"\x9b31m.bmp": cannot open for reading: No such file or directory' ''
     [ ${#emu[@]} -gt 0 ] || row "a name with a C1 control in UTF-8, quoted" '' "\$'\\xc2\\x9b.bmp'" 1 '"\xc2\x9b.bmp": cannot open for reading: No such file or directory' ''
+    [ ${#emu[@]} -gt 0 ] || row "a usage error on such a name quotes it once" '' "\$'x\\n.png'" 2 '"x\x0a.png" does not end in .bmp (see bmplist --help)' untouched
     [ ${#emu[@]} -gt 0 ] || row "a name in UTF-8 is shown as it is" '' "\$'h\\303\\251llo.bmp'" 1 "h$(printf '\303\251')llo.bmp: cannot open for reading: No such file or directory" ''
     printf '==> a.bmp <==\n' >"$work/two.preview"
     reference_preview "$work/q.bmp" "$Q"
