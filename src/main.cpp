@@ -50,8 +50,8 @@ const char usage[] =
     "More in the manual (man bmplist) and the README (/usr/share/doc/bmplist).\n";
 #endif
 
-// Rows a block: with 64 Ki (256 KiB read) 512 MiB took 0.45 s, with 16 Ki 0.55 s,
-// with 256 Ki, four times the memory, 0.44 s; and the preview's lines a block.
+// Rows a block: with 64 Ki (256 KiB read) 512 MiB took 0.45 s, with 16 Ki 0.55 s, with 256 Ki (four times
+// the memory) 0.44 s. The preview of 64 MiB took 0.36 s with 1, 4 or 16 Ki lines a block.
 constexpr std::int64_t block_rows = std::int64_t{1} << 16;
 constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 
