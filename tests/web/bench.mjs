@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { launch } from "./lib.mjs";
+import { bmpHeader, launch } from "./lib.mjs";
 
 const RUNS = 7;
 const ROWS = 1048576;
@@ -20,15 +20,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // A one-bit BMP header, 32 pixels wide and ROWS high, then rows of varied pixels.
 const bmp = Buffer.alloc(62 + 4 * ROWS);
-bmp.write("BM", 0, "latin1");
-bmp.writeUInt32LE(bmp.length, 2);
-bmp.writeUInt32LE(62, 10);
-bmp.writeUInt32LE(40, 14);
-bmp.writeInt32LE(32, 18);
-bmp.writeInt32LE(ROWS, 22);
-bmp.writeUInt16LE(1, 26);
-bmp.writeUInt16LE(1, 28);
-bmp.writeUInt32LE(0xffffff, 58);
+bmpHeader(ROWS).copy(bmp);
 for (let i = 62; i < bmp.length; ++i) bmp[i] = (i * 7919) >> 5 & 0xff;
 const file = path.join(work, "display.bmp");
 fs.writeFileSync(file, bmp);

@@ -83,3 +83,18 @@ export const upload = (page, file) => settle(page, async () => (await page.$("#f
 
 export const download = async (page, id) => Buffer.from(await page.evaluate(async (id) =>
   Array.from(new Uint8Array(await (await fetch(document.getElementById(id).href)).arrayBuffer())), id));
+
+// The 62-byte header of a one-bit BMP, 32 pixels wide and rows high, bottom-up, colour 1 white.
+export function bmpHeader(rows) {
+  const h = Buffer.alloc(62);
+  h.write("BM", 0, "latin1");
+  h.writeUInt32LE(62 + 4 * rows, 2);
+  h.writeUInt32LE(62, 10);
+  h.writeUInt32LE(40, 14);
+  h.writeInt32LE(32, 18);
+  h.writeInt32LE(rows, 22);
+  h.writeUInt16LE(1, 26);
+  h.writeUInt16LE(1, 28);
+  h.writeUInt32LE(0xffffff, 58);
+  return h;
+}

@@ -10,7 +10,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { download, drawnPng, launch, png, settle, shows, upload } from "./lib.mjs";
+import { bmpHeader, download, drawnPng, launch, png, settle, shows, upload } from "./lib.mjs";
 
 const [given, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const bmplist = path.resolve(given);
@@ -54,15 +54,7 @@ function file(name, bytes) {
 // A BMP of the row bytes given, each laid out in pixels 6, 7 and 26 to 31.
 function laidOutBmp(bytes) {
   const b = Buffer.alloc(62 + 4 * bytes.length);
-  b.set([0x42, 0x4d], 0);
-  b.writeUInt32LE(b.length, 2);
-  b.writeUInt32LE(62, 10);
-  b.writeUInt32LE(40, 14);
-  b.writeInt32LE(32, 18);
-  b.writeInt32LE(bytes.length, 22);
-  b.writeUInt16LE(1, 26);
-  b.writeUInt16LE(1, 28);
-  b.writeUInt32LE(0xffffff, 58);
+  bmpHeader(bytes.length).copy(b);
   bytes.forEach((v, i) => {
     const row = (v >> 6) << 24 | (v & 0x3f);
     b.writeUInt32BE(row >>> 0, 62 + 4 * (bytes.length - 1 - i));
@@ -97,16 +89,7 @@ function randomBitmap(seed) {
   for (let i = 0; i < size; ++i) bytes[i] = next() & 0xff;
   // Half of them with a fitting header, so that the picture warnings show too.
   if (seed % 2 === 0 && size >= 66) {
-    const rows = Math.floor((size - 62) / 4);
-    bytes.set([0x42, 0x4d], 0);
-    bytes.writeUInt32LE(size, 2);
-    bytes.writeUInt32LE(62, 10);
-    bytes.writeUInt32LE(40, 14);
-    bytes.writeInt32LE(32, 18);
-    bytes.writeInt32LE(rows, 22);
-    bytes.writeUInt16LE(1, 26);
-    bytes.writeUInt16LE(1, 28);
-    bytes.writeUInt32LE(0, 30);
+    bmpHeader(Math.floor((size - 62) / 4)).copy(bytes);
   }
   return bytes;
 }
