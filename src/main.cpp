@@ -273,7 +273,7 @@ void open_output(file& f, const std::vector<input>& inputs, std::vector<input>& 
     }
     if (error != 0 || f.fd < 0)
         return refuse(f, what, reason_of(error));
-    outputs.push_back({f.name, "", f.id});
+    outputs.push_back({f.name, "", S_ISCHR(st.st_mode) ? identity{} : f.id});  // a device keeps no bytes to mix
     if (created)
         keep_owner_access(f.fd, st);
     if (!S_ISREG(st.st_mode))

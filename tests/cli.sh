@@ -540,6 +540,8 @@ group_same_file() {
     row "a.out a link to b.out: b.out refused, a.out holds a's rows" 'put a.bmp $Q; put b.bmp $EXAMPLE; ln -s b.out a.out' 'a.bmp b.bmp' 1 \
         "b.out: cannot open for writing: it is the same file as a.out|b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|b.bmp: hint: $drawn|b.bmp: warning: in 2 of 2 rows $blurred" \
         "b.out=$Q_OUT a.txt=$qtxt b.txt=$(txt '$82,$fd')"
+    row "outputs of two names on /dev/null: a device is no file to hold them against" \
+        'put a.bmp $Q; put b.bmp $Q; ln -s /dev/null a.out; ln -s /dev/null b.out; ln -s /dev/null b.txt' 'a.bmp b.bmp' 0 '' "a.txt=$qtxt"
     row "a.out a link to b.txt: b.txt refused" 'put a.bmp $Q; put b.bmp $Q; ln -s b.txt a.out' 'a.bmp b.bmp' 1 \
         "b.txt: cannot open for writing: it is the same file as a.out" "b.txt=$Q_OUT a.txt=$qtxt b.out=$Q_OUT"
     # Standard error into one of the files: the messages go nowhere, and the run fails.
