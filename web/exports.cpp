@@ -78,9 +78,9 @@ EXPORT(bmplist_part_name) const char* bmplist_part_name(const result* r, std::si
 EXPORT(bmplist_part_data) const unsigned char* bmplist_part_data(const result* r, std::size_t i) { return r->parts[i].data; }
 EXPORT(bmplist_part_size) std::size_t bmplist_part_size(const result* r, std::size_t i) { return r->parts[i].size; }
 
-// Converts the n bytes at p as the command converts display.bmp. Parts: out
-// (display.out), txt (display.txt) and messages (the lines the command prints
-// on standard error).
+// Converts the n bytes at p as the command converts a bitmap. Parts: out
+// (NAME.out), txt (NAME.txt) and messages (the lines the command prints on
+// standard error, each behind "bmplist: NAME.bmp: ", which the page adds).
 EXPORT(bmplist_convert) result* bmplist_convert(const unsigned char* p, std::size_t n)
 {
     const auto size = static_cast<std::int64_t>(n);
@@ -99,9 +99,9 @@ EXPORT(bmplist_convert) result* bmplist_convert(const unsigned char* p, std::siz
     count_pixels(first, rows, counts);
     std::string messages;
     for (const warning& w : describe_bitmap(p, head, size, counts, true)) {
-        messages += "bmplist: display.bmp: warning: " + w.text + "\n";
+        messages += "warning: " + w.text + "\n";
         if (!w.hint.empty())
-            messages += "bmplist: display.bmp: hint: " + w.hint + "\n";
+            messages += "hint: " + w.hint + "\n";
     }
     return add_copy(r, "messages", messages) ? r : failed(r);
 }

@@ -185,7 +185,7 @@ function warningLines(name, bmp, kind, own, messages) {
   const lines = [];
   for (const w of own) lines.push(`bmplist.html: ${name}: warning: ${w.text}`, `bmplist.html: ${name}: hint: ${w.hint}`);
   const hinted = new Set();
-  const core = messages.split("\n").filter((l) => l).map((l) => l.replace(/^bmplist: display\.bmp: /, `bmplist: ${bmp}: `));
+  const core = messages.split("\n").filter((l) => l).map((l) => `bmplist: ${bmp}: ${l}`);
   for (let i = 0; i < core.length; ++i) {
     lines.push(core[i]);
     const warning = core[i].replace(`bmplist: ${bmp}: warning: `, "");
