@@ -213,8 +213,8 @@ void refuse(file& f, const char* what, const std::string& reason)
     fail(f, what, reason);
 }
 
-// An input the run must not write over, and where a missing one would be created.
-struct input {
+// A file an output must not be: an input, and where a missing one would be created; or an output opened before.
+struct held {
     std::string name, place;
     identity id;
 };
@@ -234,7 +234,7 @@ void open_input(file& f)
 // Opens f for writing and empties it, unless it is, or would create, one of
 // the inputs, or is an output the run opened before, which then stays untouched:
 // opened without emptying or creating first, so that nothing is lost before the check.
-void open_output(file& f, const std::vector<input>& inputs, std::vector<input>& outputs)
+void open_output(file& f, const std::vector<held>& inputs, std::vector<held>& outputs)
 {
     const char* what = "cannot open for writing";
     errno = 0;
@@ -242,7 +242,7 @@ void open_output(file& f, const std::vector<input>& inputs, std::vector<input>& 
     const bool created = f.fd < 0 && errno == ENOENT;
     if (created) {
         const std::string place = place_of(f.name);
-        for (const input& in : inputs)
+        for (const held& in : inputs)
             if (!place.empty() && place == in.place)
                 return fail(f, what, "it is the same file as " + shown(in.name));
         errno = 0;
@@ -253,11 +253,11 @@ void open_output(file& f, const std::vector<input>& inputs, std::vector<input>& 
     if (error == 0) {
         f.id = identity_of(f.fd, st);
         std::string same;
-        for (const input& in : inputs)
+        for (const held& in : inputs)
             if (same.empty() && (same_file(f.id, in.id) || (created && !links_seen && !in.id.known &&
                                                              same_file(f.id, identity_by_name(in.name)))))
                 same = in.name;
-        for (const input& out : outputs)
+        for (const held& out : outputs)
             if (same.empty() && same_file(f.id, out.id))
                 same = out.name;
         if (!same.empty()) {
@@ -462,7 +462,7 @@ void prepare_process()
 }
 
 // Converts one bitmap and, when preview is, previews it on out after every step succeeded.
-bool convert(const std::string& name, const std::vector<input>& inputs, std::vector<input>& outputs, bool preview,
+bool convert(const std::string& name, const std::vector<held>& inputs, std::vector<held>& outputs, bool preview,
              const std::string& header, file& out, int& warnings)
 {
     file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")};
@@ -502,7 +502,7 @@ int main(int argc, char** argv)
     int warnings = 0;
     try {
         // Only a missing input can be created, so only its place matters.
-        std::vector<input> inputs, outputs;
+        std::vector<held> inputs, outputs;
         for (const std::string& name : o.names) {
             const identity id = identity_by_name(name);
             inputs.push_back({name, id.known ? "" : place_of(name), id});
