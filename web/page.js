@@ -57,6 +57,7 @@ function say(id, text) {
 function fail(id, text) {
   ++generation;
   clearResult();
+  clearMessages();  // an earlier error, of another control, is no longer the current one
   say(id, text);
 }
 function clearMessages() {

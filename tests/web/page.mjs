@@ -343,6 +343,12 @@ async function run(name) {
     r.dispatchEvent(new Event("input"));
   }));
   problems.push(...differ(["rows over the limit", `${got.result} ${got.messages}`, "false picture-controls: 70,000 rows: this page takes at most 65,535."]));
+  // A new error of another control: the earlier one goes, only the new one shows.
+  await page.evaluate(() => { document.getElementById("paste").value = "$3c,foo,$42"; document.getElementById("paste-show").click(); });
+  await page.waitForFunction(() => !document.getElementById("paste-message").hidden);
+  got = await shows(page);
+  problems.push(...differ(["a paste's error after another's", got.messages.join(" | "),
+    'paste-section: The listing cannot be read: line 1: "foo" is not an entry ($3c, 0x3c, 3ch or 0 to 255), a label, a directive or a comment']));
   record(`${name}: errors clear the result and show beside their control; a file chosen again is read again`, problems);
 
   // A bitmap of 8 MiB, the page's limit (2,097,136 rows): the command's files.
