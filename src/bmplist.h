@@ -1,8 +1,8 @@
 // bmplist's core: the conversion of a bitmap's bytes, held in memory by the
 // caller, into row bytes, listing text, preview lines and warnings, which the
 // command and the page share. It opens no file and starts no thread; the
-// caller passes every block of bytes, and only the warnings' strings are
-// allocated here.
+// caller passes every block of bytes, and only the warnings are allocated
+// here.
 #pragma once
 
 #include <cstddef>
@@ -21,63 +21,124 @@ inline constexpr std::int64_t row_bytes = 4;
 // Returns how many whole rows a bitmap of size bytes holds behind its first pixel_data_offset bytes.
 constexpr std::int64_t whole_rows(std::int64_t size) { return size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes; }
 
-// Returns the row byte of the four bytes of one pixel row, in file order (the
-// fold fold_rows makes of each row, declared for the tests' worked values).
+// The bits of the row byte that pixel p of a row lights, 0 <= p < 32, pixel 0
+// the leftmost (the top bit of the row's first byte): bit k is lit by pixels
+// 31 - k, 25 - k, 19 - k and 13 - k, so pixels 0 to 5 light none, 12, 13, 18,
+// 19, 24 and 25 two each, and every other pixel one. This is the one rule the
+// fold, the warnings and the page's pictures of a row follow.
+constexpr unsigned bits_lit(int p)
+{
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k)
+        if (p == 31 - k || p == 25 - k || p == 19 - k || p == 13 - k)
+            bits |= 1u << k;
+    return bits;
+}
+
+// Returns the row byte of one pixel row's four bytes b0 to b3, in file order:
+// the OR of bits_lit(p) over its set pixels p, which is the low byte of
+// w | w >> 6 | w >> 12 | w >> 18 for the row word w = b0 b1 b2 b3 (b0 its top byte).
 std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
 
-// Folds the n rows at rows (4 n bytes, in file order) into n row bytes in display order: row i to out[n - 1 - i].
+// Folds the n rows at rows (4 n bytes, in file order) into n row bytes in
+// display order, row i to out[n - 1 - i]: blocks fed from the file's end to its
+// start, each folded on its own, come out in display order one after another.
 void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out);
 
+// Whether the row word w = b0 b1 b2 b3 (b0 its top byte) shows on the display
+// as drawn: each of its set pixels from 6 on lights exactly one bit, and no two
+// the same one. Pixels 0 to 5 do not count.
+bool shows_as_drawn(std::uint32_t w);
+
 // What the picture warnings need to know of a bitmap's whole rows. Pixel 0 is
-// the leftmost of a row, the top bit of its first byte.
+// the leftmost of a row, the top bit of its first byte. Every count is of the
+// pixels of the width alone, but for past_rows and any_bit.
 struct picture_counts {
-    std::int64_t width = 32;      // pixels of a row that count as the picture
-    std::int64_t rows = 0;        // rows counted
-    std::int64_t set_pixels = 0;  // set pixels among the first width of each row
-    std::int64_t early_rows = 0;  // rows with a set pixel among columns 0 to 5 of the width
-    std::int64_t blurred_rows = 0;  // rows whose set pixels of columns 6 to 31 do not each light a bit of their own
-    bool any_bit = false;         // whether any bit of any row is set, within the width or not
+    std::int64_t width = 32;        // pixels of a row that count as the picture
+    std::int64_t rows = 0;          // rows counted
+    std::int64_t set_pixels = 0;    // set pixels
+    std::int64_t early_rows = 0;    // rows with a set pixel among columns 0 to 5
+    std::int64_t blurred_rows = 0;  // rows that do not show as drawn (shows_as_drawn)
+    std::int64_t drawn_set = 0;     // bits lit in the rows that show as drawn, one a set pixel
+    std::int64_t past_rows = 0;     // rows with a set pixel past the width that lights a bit
+    bool any_bit = false;           // whether any bit of any row is set, within the width or not
 };
 
 // Returns the width the first head_size bytes of a bitmap give where they are a BMP header with a width from 1 to 32, else 32.
 std::int64_t counted_width(const unsigned char* head, std::size_t head_size);
 
-// Adds the n rows at rows to counts, whose width must be set first.
+// Adds the n rows at rows to counts, whose width must be set first; any split
+// of a bitmap's rows into calls gives the same counts.
 void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& counts);
 
 // The longest text list_block writes for n bytes: "$", two digits and "," an
 // entry, a "," before the first, and CR LF in place of the last ",".
 constexpr std::size_t listing_max(std::size_t n) { return 4 * n + 2; }
 
-// Writes the listing's text of the n bytes at bytes ("$" and lower-case hex
-// digits each, joined by ","), with a "," before them unless first, and CR LF
-// behind them if last, and returns its length, at most listing_max(n).
+// Writes the listing's text of the n bytes at bytes, each "$" and its value in
+// one or two lower-case hex digits ("$a", "$3c"), joined by ",", with a ","
+// before them unless first, and CR LF behind them if last, and returns its
+// length, at most listing_max(n); for n = 0 it writes nothing. Any split of the
+// bytes into blocks, first on the first and last on the last, gives the same text.
 std::size_t list_block(const unsigned char* bytes, std::size_t n, bool first, bool last, char* text);
 
 // The longest preview line: 6 pixels, a space, 26 pixels, two spaces, 8 bits,
 // two spaces, "$ff" and the line feed.
 inline constexpr std::size_t preview_line_max = 6 + 1 + 26 + 2 + 8 + 2 + 3 + 1;
 
-// Writes the preview line of one row (4 bytes) and the byte it folds to, ended by "\n", and returns its length.
+// Writes the preview line of one row (4 bytes, in file order) and the byte it
+// folds to, ended by "\n", and returns its length, at most preview_line_max.
 std::size_t preview_line(const unsigned char* row, char* line);
 
-// A warning about a bitmap: what was found and what it means, and what to do about it.
-struct warning { std::string text, hint; };
+// What a warning is about, in the order describe_picture gives them after a header's.
+enum class warning_kind : std::uint8_t {
+    header,                 // the header does not describe the layout the conversion reads
+    mostly_set,             // more than half of the counted pixels are set
+    mostly_set_on_display,  // more than half of the display pixels of the rows shown as drawn are set
+    early_columns,          // pixels set in columns 0 to 5, which reach nothing
+    past_width,             // pixels set past the header's width that reach the listing
+    not_as_drawn,           // rows whose set pixels do not each light a bit of their own
+    none_set,               // no pixel set at all
+};
+
+// What a hint asks for: two warnings with the same hint_kind give the same hint.
+enum class hint_kind : std::uint8_t { fix_header, invert, lay_out_narrow, draw_in_layout, save_from_drawing, check_colours };
+
+// What to fix in a header, as the bits of a header warning's only number, in the order its hint names them.
+enum header_fix : unsigned {
+    fix_format = 1, fix_colour_space = 2, fix_depth = 4, fix_offset = 8,
+    fix_width = 16, fix_compression = 32, fix_top_down = 64, fix_again = 128,
+};
+
+// A warning about a bitmap: what it is about and the numbers its text reports,
+// in the text's order, as data; the text and hint the command prints; and
+// whether an earlier warning of the same bitmap gave the same hint, which is
+// then not printed again.
+struct warning {
+    warning_kind kind = warning_kind::header;
+    std::vector<std::int64_t> numbers;
+    hint_kind hint_id = hint_kind::fix_header;
+    bool narrow = false;    // an early_columns warning about a bitmap 8 pixels wide or less
+    bool repeated = false;  // set by describe_bitmap
+    std::string text, hint;
+};
 
 // Returns why the first head_size bytes of a file of file_size bytes are no
-// bottom-up, one-bit BMP of 1 to 32 pixels a row with its pixels at byte 62 and
-// one whole row a line, or nothing when they are. This and describe_picture are
-// describe_bitmap's two halves, declared for the tests and fuzz targets.
+// bottom-up, one-bit, uncompressed BMP of one plane, with a 40-byte information
+// header, 1 to 32 pixels a row, its pixels at byte 62 and one whole row a line,
+// or nothing when they are. This and describe_picture are describe_bitmap's two
+// halves, declared for the tests and fuzz targets.
 std::optional<warning> describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size);
 
-// Returns the warnings about the picture that counts describe (most pixels set,
-// pixels in columns 0 to 5, with the 8-column hint for a bitmap 8 pixels wide or
-// less, rows not shown as drawn, none set), in that order, none when it shows as drawn.
+// Returns the warnings about the picture that counts describe, in the order of
+// warning_kind (of the two "mostly set" ones only the one with the larger share
+// of set pixels), none when it shows as drawn.
 std::vector<warning> describe_picture(const picture_counts& counts);
 
 // Returns the warnings a bitmap of file_size bytes gets: about its header, where
-// its first head_size bytes do not fit, else about the picture that counts describe,
-// when rows_whole says every row was read; a hint an earlier one gave is left empty.
+// its first head_size bytes do not fit, else about the picture that counts
+// describe, when rows_whole says every row was read; a warning is repeated
+// where an earlier one has the same hint_id.
 std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head_size, std::int64_t file_size,
                                      const picture_counts& counts, bool rows_whole);
 

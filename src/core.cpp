@@ -64,46 +64,62 @@ std::uint32_t bits_in(std::uint32_t x)
     return (x * 0x01010101u) >> 24;
 }
 
-// Whether the set pixels of columns 6 to 31 of a row, its bytes b0 to b3 in
-// bits 0-7 to 24-31 of w, each light a bit of their own. Pixels 12, 13, 18,
-// 19, 24 and 25 (bits 3-2 of b1, 5-4 of b2, 7-6 of b3) light two bits each;
-// every other pixel falls in one of the fold's four windows, and no two
-// windows may light the same bit. All in 32-bit lanes, so that it vectorises.
-bool shows_as_drawn(std::uint32_t w)
+// The row word's bits, bit 31 - p for pixel p, that light two bits of the byte.
+constexpr std::uint32_t two_bit_pixels = [] {
+    std::uint32_t m = 0;
+    for (int p = 0; p < 32; ++p)
+        m |= std::popcount(bits_lit(p)) == 2 ? 1u << (31 - p) : 0u;
+    return m;
+}();
+
+// The fold's four windows, the row word shifted right by 0, 6, 12 and 18, are the rule bits_lit states.
+constexpr bool windows_follow_the_rule()
 {
-    const std::uint32_t two = w & 0xC0300C00u;
-    const std::uint32_t a = w >> 24 & 0x3F;
-    const std::uint32_t b = w >> 14 & 0x3C;
-    const std::uint32_t c = (w >> 20 & 0x0C) | (w >> 4 & 0x30);
-    const std::uint32_t d = (w >> 10 & 0x3C) | (w << 6 & 0xC0);
-    return (two | ((a + b + c + d) ^ (a | b | c | d))) == 0;  // windows sharing no bit add up to their OR
+    for (int p = 0; p < 32; ++p) {
+        const std::uint32_t pixel = 1u << (31 - p);
+        if (((pixel | pixel >> 6 | pixel >> 12 | pixel >> 18) & 0xFF) != bits_lit(p))
+            return false;
+    }
+    return true;
 }
+static_assert(windows_follow_the_rule());
 
 } // namespace
 
+bool shows_as_drawn(std::uint32_t w)
+{
+    // Without the pixels that light two bits, each pixel falls in one window,
+    // and windows that share no bit add up to their OR. All in 32-bit lanes, so that it vectorises.
+    const std::uint32_t a = w & 0xFF, b = w >> 6 & 0xFF, c = w >> 12 & 0xFF, d = w >> 18 & 0xFF;
+    return ((w & two_bit_pixels) | ((a + b + c + d) ^ (a | b | c | d))) == 0;
+}
+
 void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& counts)
 {
-    // The pixels of the width in each byte of a row, pixel 0 the top bit of b0.
-    unsigned char m[row_bytes] = {};
-    for (std::int64_t p = 0; p < counts.width; ++p)
-        m[p / 8] = static_cast<unsigned char>(m[p / 8] | 0x80u >> (p % 8));
-    const std::uint32_t mask = m[0] | m[1] << 8 | m[2] << 16 | std::uint32_t{m[3]} << 24;
+    // In the row word, pixel p is bit 31 - p: the width's pixels are its top bits.
+    const std::uint32_t width = counts.width >= 32 ? ~0u : ~(~0u >> counts.width);
+    const std::uint32_t early = 0xFC000000u;  // pixels 0 to 5, which light nothing
     // One pass, counted in 32 bits as the vectors take them, at most 2^20 rows at a time.
     for (std::size_t start = 0; start < n; start += std::size_t{1} << 20) {
         const std::size_t end = std::min(n, start + (std::size_t{1} << 20));
-        std::uint32_t set = 0, early = 0, blurred = 0, any = 0;
+        std::uint32_t set = 0, early_rows = 0, blurred = 0, drawn_set = 0, past = 0, any = 0;
         for (std::size_t i = start; i < end; ++i) {
             const unsigned char* r = rows + i * row_bytes;
-            const std::uint32_t w = r[0] | r[1] << 8 | r[2] << 16 | std::uint32_t{r[3]} << 24;
-            set += bits_in(w & mask);
-            any |= w;
-            // Pixels 0 to 5, the top six bits of b0, reach nothing.
-            early += (w & mask & 0xFC) != 0;
-            blurred += !shows_as_drawn(w & mask);
+            const std::uint32_t all = std::uint32_t{r[0]} << 24 | r[1] << 16 | r[2] << 8 | r[3];
+            const std::uint32_t w = all & width;
+            const std::uint32_t drawn = shows_as_drawn(w);
+            set += bits_in(w);
+            any |= all;
+            early_rows += (w & early) != 0;
+            blurred += 1 - drawn;
+            drawn_set += drawn * bits_in(w & ~early);  // one bit lit a pixel, where the row shows as drawn
+            past += (all & ~width & ~early) != 0;
         }
         counts.set_pixels += set;
-        counts.early_rows += early;
+        counts.early_rows += early_rows;
         counts.blurred_rows += blurred;
+        counts.drawn_set += drawn_set;
+        counts.past_rows += past;
         counts.any_bit = counts.any_bit || any != 0;
     }
     counts.rows += static_cast<std::int64_t>(n);

@@ -17,12 +17,7 @@ namespace {
 const char recipes[] = "see \"Making a suitable display.bmp\" in " BMPLIST_GUIDE;
 const char drawing[] = "see \"Drawing for the display\" in " BMPLIST_GUIDE;
 
-// What to do about each kind of difference, in the order a hint names them.
-enum fix : unsigned {
-    fix_format = 1, fix_colour_space = 2, fix_depth = 4, fix_offset = 8,
-    fix_width = 16, fix_compression = 32, fix_top_down = 64, fix_again = 128,
-};
-
+// What each header_fix asks for, in the order of its bits.
 constexpr const char* fix_texts[] = {
     "export it as BMP",
     ("save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space "
@@ -51,6 +46,11 @@ std::string hint_for(unsigned fixes)
         if (fixes & 1u << k)
             h.emplace_back(fix_texts[k]);
     return join(h) + "; " + recipes;
+}
+
+warning header_warning(const std::string& text, unsigned fixes)
+{
+    return {warning_kind::header, {fixes}, hint_kind::fix_header, false, false, text, hint_for(fixes)};
 }
 
 std::string plural(std::int64_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
@@ -123,12 +123,12 @@ std::optional<warning> describe_header(const unsigned char* head, std::size_t he
         const std::string found = head_size == 0 ? "an empty file, not a BMP"
                                                  : "only " + std::to_string(head_size) +
                                                        " bytes: not a BMP file (that takes at least 62)";
-        return warning{found + "; " + no_rows, hint_for(fix_format)};
+        return header_warning(found + "; " + no_rows, fix_format);
     }
     if (head[0] != 'B' || head[1] != 'M')
-        return warning{"not a BMP file; " +
-                           (rows > 0 ? "its bytes from 62 on are listed as pixel rows all the same" : no_rows),
-                       hint_for(fix_format)};
+        return header_warning(
+            "not a BMP file; " + (rows > 0 ? "its bytes from 62 on are listed as pixel rows all the same" : no_rows),
+            fix_format);
 
     const bmp_fields h = fields_of(head);
     std::vector<std::string> found;
@@ -149,7 +149,7 @@ std::optional<warning> describe_header(const unsigned char* head, std::size_t he
         : rows > 0 ? "the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started "
                      "at byte 62"
                    : no_rows;
-    return warning{join(found) + "; " + meaning, hint_for(fixes)};
+    return header_warning(join(found) + "; " + meaning, fixes);
 }
 
 std::vector<warning> describe_picture(const picture_counts& counts)
@@ -157,31 +157,57 @@ std::vector<warning> describe_picture(const picture_counts& counts)
     std::vector<warning> w;
     if (counts.rows <= 0)
         return w;
+    const auto add = [&w](warning_kind kind, std::vector<std::int64_t> numbers, hint_kind hint, std::string text,
+                          std::string hint_text) {
+        w.push_back({kind, std::move(numbers), hint, false, false, std::move(text), std::move(hint_text)});
+    };
     const std::string layout = "draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn";
     const std::string flatten = "where the background was transparent, flatten it onto white first";
+    const std::string invert = "invert the picture before making it one bit, or, " + flatten + "; " + recipes;
     const std::int64_t counted = counts.rows * counts.width;
-    if (2 * counts.set_pixels > counted)
-        w.push_back({std::to_string(counts.set_pixels) + " of " + std::to_string(counted) +
-                         " pixels set; a drawing dark on light lists its background",
-                     "invert the picture before making it one bit, or, " + flatten + "; " + recipes});
+    const std::int64_t on_display = 8 * (counts.rows - counts.blurred_rows);
+    const bool mostly = 2 * counts.set_pixels > counted, mostly_shown = 2 * counts.drawn_set > on_display;
+    // A drawing laid out in 8 of the 32 pixels can be all set on the display and a quarter set in the row: of
+    // the two shares, the larger one says more.
+    if (mostly && (!mostly_shown || static_cast<double>(counts.set_pixels) * static_cast<double>(on_display) >=
+                                        static_cast<double>(counts.drawn_set) * static_cast<double>(counted)))
+        add(warning_kind::mostly_set, {counts.set_pixels, counted}, hint_kind::invert,
+            std::to_string(counts.set_pixels) + " of " + std::to_string(counted) +
+                " pixels set; a drawing dark on light lists its background",
+            invert);
+    else if (mostly_shown)
+        add(warning_kind::mostly_set_on_display, {counts.drawn_set, on_display}, hint_kind::invert,
+            std::to_string(counts.drawn_set) + " of the " + std::to_string(on_display) +
+                " display pixels of the rows shown as drawn are set; a drawing dark on light lists its background",
+            invert);
     // A bitmap this narrow is a drawing of the display's 8 columns, not yet laid out in 32 pixels.
     const bool narrow = counts.width <= 8;
-    if (counts.early_rows > 0)
-        w.push_back({"pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " +
-                         plural(counts.rows, "row") +
-                         (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
-                         "; only columns 6 to 31 reach the listing",
-                     narrow ? std::string("lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column "
-                                          "recipe, or open the picture in the page bmplist.html, which does; ") +
-                                  recipes
-                            : layout + "; " + drawing});
+    if (counts.early_rows > 0) {
+        add(warning_kind::early_columns, {counts.early_rows, counts.rows, counts.width},
+            narrow ? hint_kind::lay_out_narrow : hint_kind::draw_in_layout,
+            "pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " +
+                plural(counts.rows, "row") + (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
+                "; only columns 6 to 31 reach the listing",
+            narrow ? std::string("lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, "
+                                 "or open the picture in the page bmplist.html, which does; ") +
+                         recipes
+                   : layout + "; " + drawing);
+        w.back().narrow = narrow;
+    }
+    if (counts.past_rows > 0)
+        add(warning_kind::past_width, {counts.width, counts.past_rows, counts.rows}, hint_kind::save_from_drawing,
+            "pixels set past the bitmap's width of " + std::to_string(counts.width) + " in " +
+                std::to_string(counts.past_rows) + " of " + plural(counts.rows, "row") + " reach the listing",
+            "save it again from the drawing, or open the picture in the page bmplist.html");
     if (counts.blurred_rows > 0)
-        w.push_back({"in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row") +
-                         " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit",
-                     layout + "; " + drawing});
+        add(warning_kind::not_as_drawn, {counts.blurred_rows, counts.rows}, hint_kind::draw_in_layout,
+            "in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row") +
+                " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit",
+            layout + "; " + drawing);
     if (!counts.any_bit)
-        w.push_back({"no pixel set in its " + plural(counts.rows, "row") + "; the listing is all $0",
-                     "check the colours: a set pixel is colour 1 of the colour table; " + flatten + "; " + recipes});
+        add(warning_kind::none_set, {counts.rows}, hint_kind::check_colours,
+            "no pixel set in its " + plural(counts.rows, "row") + "; the listing is all $0",
+            "check the colours: a set pixel is colour 1 of the colour table; " + flatten + "; " + recipes);
     return w;
 }
 
@@ -191,11 +217,10 @@ std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head
     if (auto header = describe_header(head, head_size, file_size))
         return {*header};
     std::vector<warning> w = rows_whole ? describe_picture(counts) : std::vector<warning>{};
-    // A hint that an earlier warning gave is not given again: its hint is left empty.
+    // The one place that decides that a hint is not given twice.
     for (std::size_t i = 1; i < w.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (w[i].hint == w[j].hint)
-                w[i].hint.clear();
+            w[i].repeated = w[i].repeated || w[i].hint_id == w[j].hint_id;
     return w;
 }
 

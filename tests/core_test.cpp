@@ -130,7 +130,7 @@ int main()
         const reference::pixel_count want = reference::count_pixels(headed);
         check(counts.rows == static_cast<std::int64_t>(rows) && counts.set_pixels == want.set &&
                   counts.early_rows == want.early_rows && counts.blurred_rows == want.blurred_rows &&
-                  counts.any_bit == want.any,
+                  counts.drawn_set == want.drawn_set && counts.past_rows == want.past_rows && counts.any_bit == want.any,
               name + ": count_pixels in blocks gives the reference's counts");
 
         // The property of the listing: any split into blocks, each listed with
@@ -182,6 +182,42 @@ int main()
     check(laid_out, "lay_out folds back to each byte, with one bit a pixel");
 
     check(!bmplist::describe_header(bmplist::bmp_header(2).data(), 62, 70), "the header the page writes fits the layout");
+
+    // The rule bits_lit states is the one the fold follows: each pixel lights
+    // what its bit of the row word, 31 - p, folds to alone.
+    bool one_rule = true;
+    for (int p = 0; p < 32; ++p)
+        one_rule = one_rule && bmplist::bits_lit(p) == mask_of_word_bit(31 - p);
+    check(one_rule, "bits_lit is the fold's rule");
+
+    // fold_rows on blocks fed from the file's end, each into the next bytes,
+    // gives display order: rows r0 r1 r2 r3 (file order) in blocks {r2 r3}
+    // then {r0 r1} give fold(r3) fold(r2) fold(r1) fold(r0).
+    {
+        const unsigned char rows[] = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 8};
+        unsigned char out[4];
+        bmplist::fold_rows(rows + 8, 2, out);
+        bmplist::fold_rows(rows, 2, out + 2);
+        check(out[0] == 8 && out[1] == 4 && out[2] == 2 && out[3] == 1, "fold_rows: blocks from the end give display order");
+    }
+
+    // The warnings as data: kinds in order, their numbers, and a hint given once.
+    // 2 rows of 32: pixels 0 to 31 (all, 32 set, early, blurred), then pixel 31
+    // (1 set, shown as drawn, 1 of 8 display pixels): 33 of 64 set.
+    {
+        bmplist::picture_counts c;
+        const unsigned char rows[] = {0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01};
+        bmplist::count_pixels(rows, 2, c);
+        const auto w = bmplist::describe_bitmap(bmplist::bmp_header(2).data(), 62, 70, c, true);
+        using k = bmplist::warning_kind;
+        check(w.size() == 3 && w[0].kind == k::mostly_set && w[0].numbers == std::vector<std::int64_t>{33, 64} &&
+                  w[1].kind == k::early_columns && w[1].numbers == std::vector<std::int64_t>{1, 2, 32} && !w[1].narrow &&
+                  w[2].kind == k::not_as_drawn && w[2].numbers == std::vector<std::int64_t>{1, 2},
+              "describe_bitmap: kinds and numbers");
+        check(w.size() == 3 && !w[0].repeated && !w[1].repeated && w[2].repeated &&
+                  w[1].hint_id == bmplist::hint_kind::draw_in_layout && w[2].hint_id == w[1].hint_id,
+              "describe_bitmap: the layout hint given once, on the first warning that asks for it");
+    }
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

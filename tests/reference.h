@@ -79,6 +79,8 @@ struct pixel_count {
     long long set = 0;
     long long early_rows = 0;
     long long blurred_rows = 0;
+    long long drawn_set = 0;  // bits lit in rows not blurred
+    long long past_rows = 0;  // rows with a pixel from 6 on, past the width, set
     bool any = false;
     long long width = 32;
 };
@@ -94,11 +96,12 @@ inline pixel_count count_pixels(const std::string& bitmap)
             c.width = width;
     }
     for (std::size_t at = 62; at + 4 <= bitmap.size(); at += 4) {
-        bool early = false, blurred = false;
+        bool early = false, blurred = false, past = false;
         int lit[8] = {};  // how many set pixels light each bit of the byte
         for (std::size_t p = 0; p < 32; ++p) {
             const bool bit = static_cast<unsigned char>(bitmap[at + p / 8]) >> (7 - p % 8) & 1;
             c.any = c.any || bit;
+            past = past || (bit && p >= 6 && static_cast<long long>(p) >= c.width);
             if (bit && static_cast<long long>(p) < c.width) {
                 ++c.set;
                 early = early || p < 6;
@@ -117,6 +120,9 @@ inline pixel_count count_pixels(const std::string& bitmap)
             blurred = blurred || n > 1;
         c.early_rows += early;
         c.blurred_rows += blurred;
+        c.past_rows += past;
+        for (int n : lit)
+            c.drawn_set += blurred ? 0 : n;
     }
     return c;
 }

@@ -1,5 +1,6 @@
 // Any counts a bitmap's rows can give, for the warnings about the picture:
-// each has a text and a hint, and there are no more than kinds of warning.
+// each has a text and a hint, they come in the order of their kinds, each
+// kind once, and of the two "mostly set" kinds only one.
 #include "bmplist.h"
 
 #include <cstring>
@@ -30,12 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counts.set_pixels = static_cast<std::int64_t>(most == 0 ? 0 : take(data, size) % (most + 1));
     counts.early_rows = static_cast<std::int64_t>(take(data, size) % static_cast<std::uint64_t>(counts.rows + 1));
     counts.blurred_rows = static_cast<std::int64_t>(take(data, size) % static_cast<std::uint64_t>(counts.rows + 1));
-    counts.any_bit = counts.set_pixels > 0 || (take(data, size) & 1) != 0;
+    const std::uint64_t shown = 8 * static_cast<std::uint64_t>(counts.rows - counts.blurred_rows);
+    counts.drawn_set = static_cast<std::int64_t>(take(data, size) % (shown + 1));
+    counts.past_rows = counts.width == 32 ? 0 : static_cast<std::int64_t>(take(data, size) % static_cast<std::uint64_t>(counts.rows + 1));
+    counts.any_bit = counts.set_pixels > 0 || counts.past_rows > 0 || (take(data, size) & 1) != 0;
     const auto warnings = bmplist::describe_picture(counts);
-    if (warnings.size() > 4)
-        __builtin_trap();
-    for (const bmplist::warning& w : warnings)
-        if (w.text.empty() || w.hint.empty())
+    int last = -1;
+    for (const bmplist::warning& w : warnings) {
+        const int kind = static_cast<int>(w.kind);
+        if (w.text.empty() || w.hint.empty() || kind <= last || w.kind == bmplist::warning_kind::header ||
+            (last == static_cast<int>(bmplist::warning_kind::mostly_set) && w.kind == bmplist::warning_kind::mostly_set_on_display))
             __builtin_trap();
+        last = kind;
+    }
     return 0;
 }
