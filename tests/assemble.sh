@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The listing where users put it: behind a byte directive in real assemblers
 # (ca65, dasm, xa65), as one line and split by examples/split-listing.sh, each
-# binary compared byte for byte with display.out.
+# binary compared byte for byte with display.out; and the labels that
+# examples/make puts before listings, taken by each of them.
 #
 # usage: assemble.sh PROGRAM
 # The listings hold literal dollar signs.
@@ -73,6 +74,45 @@ for rows in "${row_counts[@]}"; do
             fi
             end_case
         done
+    done
+done
+
+# The labels examples/make gives icons, each behind another listing so that
+# it stands for a place other than 0, and read back by a byte of its address:
+# one an assembler took for a definition but read as something else would not
+# give that byte. ca65 fails on a label that starts with a digit, dasm and
+# xa65 cannot use one.
+labels=(_2arrow arrow_up a_b_c _)
+# assemble_label ASSEMBLER LABEL DIR: DIR/ASSEMBLER.bin from "first" and
+# LABEL, each behind a listing, and the low byte of LABEL's address
+assemble_label() {
+    local asm=$1 label=$2 d=$3 directive=.byte
+    [ "$asm" != xa ] || directive=.byt
+    local body="first: $directive \$18,\$3c
+$label: $directive \$7e
+        $directive <$label"
+    case $asm in
+        ca65)
+            printf '%s\n' "$body" >"$d/logo.s"
+            printf '%s\n' "$ld65_config" >"$d/logo.cfg"
+            ca65 -o "$d/logo.o" "$d/logo.s" && ld65 -C "$d/logo.cfg" -o "$d/ca65.bin" "$d/logo.o" ;;
+        dasm)
+            printf '        processor 6502\n        org 0\n%s\n' "$body" >"$d/logo.asm"
+            dasm "$d/logo.asm" -f3 -o"$d/dasm.bin" ;;
+        xa)
+            printf '%s\n' "$body" >"$d/logo.a65"
+            xa -o "$d/xa.bin" "$d/logo.a65" ;;
+    esac
+}
+for label in "${labels[@]}"; do
+    for asm in "${assemblers[@]}"; do
+        new_case "the label $label through $asm"
+        if ! assemble_label "$asm" "$label" "$dir" >"$dir/log" 2>&1; then
+            note "$(head -c 300 "$dir/log")"
+        elif [ "$(hex "$dir/$asm.bin")" != 183c7e02 ]; then
+            note "the binary is [$(hex "$dir/$asm.bin")], not [183c7e02]"
+        fi
+        end_case
     done
 done
 

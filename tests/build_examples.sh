@@ -73,8 +73,8 @@ group_make() {
     # make_runs NAME RUNS CONVERTS [MAKE ARG...]: make succeeds, bmplist and
     # convert have run RUNS and CONVERTS times in all, and icons.bin holds the icons
     make_runs() {
-        local name=$1 want=$2 want_converts=$3; shift 3
-        if make -C "$d" "$@" >"$work/log" 2>&1 && [ "$(runs)" = "$want" ] && [ "$(converts)" = "$want_converts" ] &&
+        local name=$1 want_runs=$2 want_converts=$3; shift 3
+        if make -C "$d" "$@" >"$work/log" 2>&1 && [ "$(runs)" = "$want_runs" ] && [ "$(converts)" = "$want_converts" ] &&
             built "${icons[@]}"; then
             record "$name"
         else
@@ -102,16 +102,17 @@ group_make() {
     fi
     touch "$d/icons/smiley.bmp"
     make_runs "a touched icon runs bmplist once more" 5 1 -j8
-    arrow_png "$d/icons/arrow.png"
-    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "zz=$ARROW" "arrow=$ARROW" "face=$SMILEY")
-    make_runs "an added drawing is laid out and listed, it alone" 6 2 -j8
+    # A name that starts with a digit gets a _ before it, as no assembler takes a label that starts with one.
+    arrow_png "$d/icons/2arrow.png"
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "zz=$ARROW" "_2arrow=$ARROW" "face=$SMILEY")
+    make_runs "an added drawing, icons/2arrow.png, is laid out and listed, it alone, behind the label _2arrow" 6 2 -j8
     arrow_png "$d/icons/face.png"
-    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "zz=$ARROW" "arrow=$ARROW" "face=$ARROW")
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "zz=$ARROW" "_2arrow=$ARROW" "face=$ARROW")
     make_runs "a changed drawing is laid out and listed again, it alone" 7 3 -j8
     rm "$d/icons/zz.bmp"
-    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "arrow=$ARROW" "face=$ARROW")
+    icons=("arrow_up=$ARROW" "smiley=$SMILEY" "_2arrow=$ARROW" "face=$ARROW")
     make_runs "a removed icon leaves icons.s and icons.bin, with no run of bmplist" 7 3
-    rm "$d/icons/arrow.png"
+    rm "$d/icons/2arrow.png"
     icons=("arrow_up=$ARROW" "smiley=$SMILEY" "face=$ARROW")
     make_runs "a removed drawing leaves them too" 7 3
     make_runs "and then a make runs nothing" 7 3
@@ -160,6 +161,59 @@ group_make() {
             record "a read-only listing fails make; no stale listing afterwards"
         fi
     fi
+
+    # Two icons that give one label: FIRST SECOND LABEL, FIRST the one make
+    # lists first (the .bmp icons, then the drawings, each in order of name).
+    # The build fails naming both, and again, until one goes; then FIRST
+    # alone builds behind LABEL.
+    local clash first second label p
+    for clash in "a-b.bmp a_b.png a_b" "a.b.bmp a_b.bmp a_b" "2arrow.bmp _2arrow.png _2arrow" "up.bmp up.png up"; do
+        read -r first second label <<<"$clash"
+        new_case "icons/$first and icons/$second, both the label $label, fail make, naming both"
+        p=$dir/project
+        mkdir -p "$p/icons" && cp "$examples/make/Makefile" "$p/"
+        for f in "$first" "$second"; do
+            case $f in *.png) arrow_png "$p/icons/$f" ;; *) arrow_bmp "$p/icons/$f" ;; esac
+        done
+        if make -C "$p" >"$work/log" 2>&1; then
+            note "make succeeded"
+        elif ! grep -qxF "icons.s: icons/$first and icons/$second both give the label $label: rename one" "$work/log"; then
+            note "make did not say so: $(tail -n 3 "$work/log")"
+        elif [ -e "$p/icons.s" ]; then
+            note "icons.s is left"
+        elif make -C "$p" >"$work/log" 2>&1; then
+            note "the next make succeeded"
+        fi
+        rm "$p/icons/$second"
+        if ! make -C "$p" >"$work/log" 2>&1; then
+            note "without icons/$second make failed: $(tail -n 3 "$work/log")"
+        elif [ "$(cat "$p/icons.s")" != "$label: .byte \$18,\$3c,\$7e,\$18,\$18,\$18" ]; then
+            note "without icons/$second icons.s is [$(head -c 200 "$p/icons.s")]"
+        fi
+        end_case
+    done
+
+    # make splits a name at its spaces: such an icon stops make before it
+    # runs anything, naming it.
+    new_case "an icon whose name has a space stops make, naming it, before anything runs"
+    p=$dir/project
+    mkdir -p "$p/icons" && cp "$examples/make/Makefile" "$p/"
+    arrow_bmp "$p/icons/my icon.bmp"
+    arrow_bmp "$p/icons/ok.bmp"
+    before=$(runs)
+    if make -C "$p" >"$work/log" 2>&1; then
+        note "make succeeded"
+    elif ! grep -qF "*** make cannot take a name with a space: rename 'icons/my icon.bmp'.  Stop." "$work/log"; then
+        note "make did not say so: $(tail -n 3 "$work/log")"
+    fi
+    [ "$(runs)" = "$before" ] || note "bmplist ran"
+    [ ! -e "$p/icons.s" ] || note "icons.s was made"
+    # make clean would take the name's words for files to remove, in the
+    # project and outside icons/.
+    : >"$p/icon.out"
+    ! make -C "$p" clean >"$work/log" 2>&1 || note "make clean succeeded"
+    [ -e "$p/icon.out" ] || note "make clean removed icon.out"
+    end_case
 }
 
 group_cmake() {
