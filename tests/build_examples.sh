@@ -5,18 +5,28 @@
 # display.out, and the failed builds that --strict and failures make.
 #
 # usage: build_examples.sh GROUP PROGRAM REFERENCE
-#   GROUP  make | cmake
+#   GROUP  one of the groups below (build_examples.sh --groups lists those
+#          that run in a build)
 # The scripts written here hold literal dollar signs.
 # shellcheck disable=SC2016
+# The groups run through run_group, which shellcheck cannot follow.
+# shellcheck disable=SC2317
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+# The groups, each where it can run (lib.sh says how): the example builds and
+# their assemblers run on Linux.
+groups=(
+    'make native'
+    'cmake native'
+)
+lib_groups "$@"
 group=$1
 prog=$(realpath "$2")
 ref=$(realpath "$3")
-here=$(cd "$(dirname "$0")" && pwd)
 examples=$here/../examples
 fixtures=$here/fixtures
-# shellcheck source=lib.sh
-. "$here/lib.sh"
 lib_start
 
 # A bmplist, and a convert (ImageMagick 6), on the PATH that count their runs
@@ -262,9 +272,5 @@ group_cmake() {
     done
 }
 
-case $group in
-    make) group_make ;;
-    cmake) group_cmake ;;
-    *) echo "build_examples.sh: unknown group $group" >&2; exit 2 ;;
-esac
+run_group "$group"
 finish

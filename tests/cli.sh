@@ -1,27 +1,14 @@
 #!/usr/bin/env bash
 # Black-box cases for bmplist: each runs the program in a fresh directory and
 # compares its exit status, what it printed and the files it leaves there byte
-# for byte. Most cases are one row for the runner `row`:
+# for byte. Most cases are one row for the runner `row` of lib.sh, whose
+# header says what a row holds:
 #
 #   row NAME SET-UP ARGUMENTS STATUS STDERR FILES [STDOUT]
-#     SET-UP     shell commands run in the case's directory first
-#     ARGUMENTS  the program's arguments as shell words, redirections included
-#     STATUS     its exit status
-#     STDERR     its lines on standard error, "|" between them, each line
-#                "bmplist: " and then the rest of it, or a prefix of the rest
-#                ending in "*"; "" for none, "*" for any (where the bytes are
-#                the point)
-#     FILES      "FILE=WANT" words: WANT the hex of the file's bytes (nothing
-#                for an empty file), "@OTHER" for the bytes of the file OTHER,
-#                "dir", "absent", or "untouched" alone for
-#                a directory whose names, sizes, times and bytes stay as they were
-#     STDOUT     "" (the default) for nothing on standard output, "@FILE" for
-#                exactly the bytes of FILE, else a prefix of standard output
 #
 # usage: cli.sh GROUP PROGRAM REFERENCE HOLD [EMULATOR...]
-#   GROUP      conversion | listing | header | picture | preview | arguments |
-#              names | bit-table | failures | same-file | random | large |
-#              posix | streams
+#   GROUP      one of the groups below (cli.sh --groups lists those that run in
+#              a build, for tests/CMakeLists.txt)
 #   PROGRAM    the bmplist executable; REFERENCE and HOLD the test helpers
 #   EMULATOR   the command to run all three under (e.g. env ... wine), as
 #              separate words; none to run them directly
@@ -31,16 +18,34 @@
 # The set-up strings name the bitmaps and helpers below, which shellcheck cannot see used.
 # shellcheck disable=SC2034,SC2317
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+# The groups, each where it can run (lib.sh says how).
+groups=(
+    'conversion any'
+    'listing any'
+    'header any'
+    'picture any'
+    'preview any'
+    'arguments any'
+    'names any'
+    'bit-table any'
+    'failures any'
+    'same-file any'
+    'random any'
+    'large any'
+    'posix native'
+    'streams native'
+)
+lib_groups "$@"
 group=$1
 prog=$(realpath "$2")
 ref=$(realpath "$3")
 hold=$(realpath "$4")
 shift 4
 emu=("$@")
-here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/fixtures
-# shellcheck source=lib.sh
-. "$here/lib.sh"
 lib_start
 
 # The sections the hints send the reader to: the README's, or the Windows guide's.
@@ -54,6 +59,7 @@ blurred="the display does not show the pixels as drawn: a pixel lights two bits,
 empty="check the colours: a set pixel is colour 1 of the colour table; where the background was transparent, flatten it onto white first; $see_making"
 early="only columns 6 to 31 reach the listing"
 misread="the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62"
+past_hint="save it again from the drawing, or open the picture in the page bmplist.html"
 
 # A 62-byte header as a 32 x 2 one-bit BMP has it.
 H=$(bmp_header)
@@ -66,6 +72,10 @@ Q=${H}0000000100000020
 Q_OUT=2001
 # Pixels 6 to 31 of a top-down header: warns, and lists rows bottom first.
 TOP_DOWN=$(bmp_header height=-2)0000000100000020
+# What EXAMPLE warns of, as display.bmp; a bitmap that is no BMP, and an empty one.
+example_warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of 2 rows $blurred"
+not_bmp="display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|display.bmp: hint: export it as BMP; $see_making"
+empty_bmp="display.bmp: warning: an empty file, not a BMP; the listing is empty|display.bmp: hint: export it as BMP; $see_making"
 
 # txt LISTING: the hex of display.txt for LISTING, its CR LF added
 txt() { printf '%s\r\n' "$1" | od -An -v -tx1 | tr -d ' \n'; }
@@ -99,93 +109,44 @@ reference_of() {
     printf 'display.out=%s display.txt=%s' "$(hex "$work/expected/expected.out")" "$(hex "$work/expected/expected.txt")"
 }
 
-runner=()
-snapshot() { (cd "$dir" && stat -c '%n %s %Y' ./* 2>/dev/null && for f in ./*; do [ -f "$f" ] && hex "$f"; done); }
-
-row() {
-    local name=$1 setup=$2 args=$3 want_status=$4 want_err=$5 want_files=$6 want_out=${7-} before='' word file want
-    new_case "$name"
-    (cd "$dir" && eval "$setup") >"$work/setup.log" 2>&1 || note "the set-up failed: $(head -c 200 "$work/setup.log")"
-    [ "$want_files" != untouched ] || { touch -d '2001-02-03 04:05:06' "$dir"/* 2>/dev/null; before=$(snapshot); }
-    # Bounded in time and in file size, so that a runaway cannot fill the disk.
-    (cd "$dir" && ulimit -f 2000000 && set -o pipefail &&
-        eval "timeout 60 \"\${runner[@]}\" \"\${emu[@]}\" \"\$prog\" $args") >"$work/stdout" 2>"$work/stderr"
-    status=$?
-    tr -d '\r' <"$work/stderr" >"$work/stderr.lines"  # Windows ends console lines in CR LF
-    [ "$status" = "$want_status" ] || note "exit status $status, not $want_status"
-    expect_stderr "$want_err"
-    case $want_out in
-        "") [ ! -s "$work/stdout" ] || note "printed on stdout: $(head -c 200 "$work/stdout")" ;;
-        @*) cmp -s "$work/stdout" "${want_out#@}" || note "stdout is [$(head -c 200 "$work/stdout")]" ;;
-        *) if ! cmp -s -n ${#want_out} <(printf '%s' "$want_out") "$work/stdout" ||
-               [ "$(wc -c <"$work/stdout")" -lt ${#want_out} ]; then
-               note "stdout begins [$(head -c 100 "$work/stdout")]"
-           fi ;;
-    esac
-    if [ "$want_files" = untouched ]; then
-        [ "$before" = "$(snapshot)" ] || note "the directory changed"
-    else
-        for word in $want_files; do
-            file=${word%%=*} want=${word#*=}
-            case $want in
-                dir) [ -d "$dir/$file" ] || note "$file is no directory" ;;
-                @*) cmp -s "$dir/$file" "$dir/${want#@}" || note "$file differs from ${want#@}" ;;
-                absent) if [ -e "$dir/$file" ] || [ -L "$dir/$file" ]; then note "$file exists"; fi ;;
-                *) if [ ! -f "$dir/$file" ]; then note "$file missing"
-                   elif [ "$(hex "$dir/$file")" != "$want" ]; then
-                       note "$file is [$(hex "$dir/$file" | head -c 100)] not [${want:0:100}]"
-                   fi ;;
-            esac
-        done
-    fi
-    end_case
-}
-# expect_stderr "LINE|LINE...": exactly these lines after "bmplist: ", each whole,
-# or a prefix where it ends in "*" (the rest is the operating system's text)
-expect_stderr() {
-    [ "$1" != '*' ] || return 0
-    local want=() line i=0 ok=true
-    [ -z "$1" ] || IFS='|' read -ra want <<<"$1"
-    [ "$(wc -l <"$work/stderr.lines")" = ${#want[@]} ] || ok=false
-    while $ok && IFS= read -r line; do
-        if [[ ${want[i]} == *'*' ]]; then
-            [[ $line == "bmplist: ${want[i]%\*}"* ]] || ok=false
-        else
-            [ "$line" = "bmplist: ${want[i]}" ] || ok=false
-        fi
-        i=$((i + 1))
-    done <"$work/stderr.lines"
-    $ok || note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not [$1]"
-}
-
 # hdr FIELD=V ...: display.bmp, a header with these fields and Q's two rows
 hdr() { put display.bmp "$(bmp_header "$@")0000000100000020"; }
 # fixture NAME: display.bmp, a copy of tests/fixtures/NAME.bmp
 fixture() { cp "$fixtures/$1.bmp" display.bmp; }
 
 group_conversion() {
-    # STDERR "*": the bytes are the point here, not the warnings they give.
-    row "two rows, the last read first" 'put display.bmp $EXAMPLE' '' 0 '*' "display.out=82fd display.txt=$(txt '$82,$fd')"
-    row "three rows and three trailing bytes" 'put display.bmp ${H}1234567800000080ffffffffeeeeee' '' 0 '*' \
+    # The header says 2 rows: more or fewer are said, and converted all the same.
+    local again="display.bmp: hint: save it again; $see_making" rows="whole rows behind byte 62 instead of the 2 of its height"
+    row "two rows, the last read first" 'put display.bmp $EXAMPLE' '' 0 "$example_warned" "display.out=82fd display.txt=$(txt '$82,$fd')"
+    row "three rows and three trailing bytes" 'put display.bmp ${H}1234567800000080ffffffffeeeeee' '' 0 \
+        "display.bmp: warning: 3 $rows; 1 row of trailing data is listed as a pixel row|$again" \
         "display.out=ff82fd display.txt=$(txt '$ff,$82,$fd')"
-    row "white space and line ends are pixels" 'put display.bmp ${H}202020200a0d2009' '' 0 '*' \
+    row "white space and line ends are pixels" 'put display.bmp ${H}202020200a0d2009' '' 0 \
+        "display.bmp: warning: pixels set in columns 0 to 5 in 2 of 2 rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of 2 rows $blurred" \
         "display.out=dbaa display.txt=$(txt '$db,$aa')"
-    row "rows folding to ff 20 1a 0d 0a" 'put display.bmp ${H}000000200000001a0000000d0000000a1a1a1a1a' '' 0 '*' \
+    row "rows folding to ff 20 1a 0d 0a" 'put display.bmp ${H}000000200000001a0000000d0000000a1a1a1a1a' '' 0 \
+        "display.bmp: warning: 5 $rows; 3 rows of trailing data are listed as pixel rows|$again" \
         "display.out=ff0a0d1a20 display.txt=$(txt '$ff,$a,$d,$1a,$20')"
-    row "any other 62 bytes give the same rows" 'put display.bmp $(printf "0a0d%.0s" {1..31})1234567800000080' '' 0 '*' \
+    row "any other 62 bytes give the same rows" 'put display.bmp $(printf "0a0d%.0s" {1..31})1234567800000080' '' 0 "$not_bmp" \
         "display.out=82fd display.txt=$(txt '$82,$fd')"
     # Sizes around the first whole row: 62 + 4 bytes.
-    local size
+    local size warned
     for size in 0 1 61 62 65; do
-        row "$size bytes: no row" "put display.bmp \${H}00000001; truncate -s $size display.bmp" '' 0 '*' "display.out= display.txt="
+        case $size in
+            0) warned=$empty_bmp ;;
+            1 | 61) warned="display.bmp: warning: only $size bytes: not a BMP file (that takes at least 62); the listing is empty|display.bmp: hint: export it as BMP; $see_making" ;;
+            *) warned="display.bmp: warning: 0 $rows; the top 2 rows are missing|$again" ;;
+        esac
+        row "$size bytes: no row" "put display.bmp \${H}00000001; truncate -s $size display.bmp" '' 0 "$warned" "display.out= display.txt="
     done
-    row "66 bytes: one row" 'put display.bmp ${H}00000001' '' 0 '*' "display.out=01 display.txt=$(txt '$1')"
-    row "69 bytes: one row" 'put display.bmp ${H}00000001ffffff' '' 0 '*' "display.out=01 display.txt=$(txt '$1')"
+    warned="display.bmp: warning: 1 $rows; the top row is missing|$again"
+    row "66 bytes: one row" 'put display.bmp ${H}00000001' '' 0 "$warned" "display.out=01 display.txt=$(txt '$1')"
+    row "69 bytes: one row" 'put display.bmp ${H}00000001ffffff' '' 0 "$warned" "display.out=01 display.txt=$(txt '$1')"
     row "earlier, longer files are replaced whole" \
         'put display.bmp $Q; head -c 5000 /dev/zero >display.out; head -c 5000 /dev/zero >display.txt' '' 0 '' \
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
     row "an empty bitmap empties earlier files, with no lone line end" \
-        ': >display.bmp; printf stale >display.out; printf "\$1,\$2\r\n" >display.txt' '' 0 '*' "display.out= display.txt="
+        ': >display.bmp; printf stale >display.out; printf "\$1,\$2\r\n" >display.txt' '' 0 "$empty_bmp" "display.out= display.txt="
 
     new_case "a second run gives the same three files"
     put "$dir/display.bmp" "${H}1234567800000080ffffffff"
@@ -197,16 +158,19 @@ group_conversion() {
 }
 
 group_listing() {
-    local pair out listing all='' text=''
-    for pair in '00 $0' '01 $1' '0a $a' '0f $f' '10 $10' '1a $1a' 'fd $fd' 'ff $ff' '8200fd $82,$0,$fd' \
+    # The rows are drawn as they show, fd and ff beside a clear row so that not
+    # more than half the pixels are set: only 00 alone warns.
+    local pair out listing warned all='' text=''
+    for pair in '00 $0' '01 $1' '0a $a' '0f $f' '10 $10' '1a $1a' 'fd00 $fd,$0' 'ff00 $ff,$0' '8200fd $82,$0,$fd' \
         '0a0d2009 $a,$d,$20,$9' '80c0fe $80,$c0,$fe'; do
-        out=${pair% *} listing=${pair#* }
-        row "listing of [$out]" "put display.bmp \${H}$(rows_for "$out")" '' 0 '*' "display.out=$out display.txt=$(txt "$listing")"
+        out=${pair% *} listing=${pair#* } warned=
+        [ "$out" != 00 ] || warned="display.bmp: warning: no pixel set in its 1 row; the listing is all \$0|display.bmp: hint: $empty"
+        row "listing of [$out]" "bmp display.bmp $(rows_for "$out")" '' 0 "$warned" "display.out=$out display.txt=$(txt "$listing")"
     done
     # All 256 values: 16 of one digit (3 bytes each), 240 of two (4 bytes each),
     # less the last ",", plus CR LF: 48 + 960 - 1 + 2 = 1009 bytes.
-    for ((v = 0; v < 256; v++)); do all+=$(printf '%02x' $v); text+=$(printf '$%x,' $v); done
-    row "all 256 values in order: 1009 bytes, CR and LF only at the end" "bmp display.bmp $(rows_for "$all")" '' 0 '*' \
+    for ((v = 0; v < 256; v++)); do all+=$(printf '%02x' "$v"); text+=$(printf '$%x,' "$v"); done
+    row "all 256 values in order: 1009 bytes, CR and LF only at the end" "bmp display.bmp $(rows_for "$all")" '' 0 '' \
         "display.out=$all display.txt=$(txt "${text%,}")"
 }
 
@@ -217,7 +181,10 @@ group_header() {
     local again="save it again; $see_making"
     row "a fitting header" 'hdr' '' 0 '' "display.out=$Q_OUT"
     row "a fitting header and 3 trailing bytes" 'hdr; printf abc >>display.bmp' '' 0 '' "display.out=$Q_OUT"
-    row "24 pixels wide" 'hdr width=24' '' 0 '' "display.out=$Q_OUT"
+    # Pixels 26 and 31 are past the width, and still reach the listing.
+    row "24 pixels wide" 'hdr width=24' --strict 1 \
+        "$f: warning: pixels set past the bitmap's width of 24 in 2 of 2 rows reach the listing|$f: hint: $past_hint" \
+        "display.out=$Q_OUT"
     row "no BM" 'hdr magic=4241' '' 0 \
         "$f: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|$f: hint: export it as BMP; $see_making" \
         "display.out=$Q_OUT"
@@ -288,8 +255,8 @@ group_picture() {
     row "pixels 8 and 14 both light bit 5" 'art display.bmp ........#.....#.................' '' 0 "$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" "display.out=20"
     row "pixels 6 and 14 light bits 7 and 5, one each" 'art display.bmp ......#.......#.................' '' 0 '' "display.out=a0"
     row "exactly half the pixels set, 32 of 64: not more than half" \
-        'art display.bmp ......########################## ......######....................' '' 0 \
-        "$f: warning: in 1 of 2 rows $blurred|$f: hint: $drawn" ''
+        'art display.bmp ......########################## ............######..............' '' 0 \
+        "$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
     row "33 of 64 pixels set: more than half" \
         'art display.bmp ......########################## ......#######...................' '' 0 \
         "$f: warning: 33 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
@@ -298,7 +265,8 @@ group_picture() {
     row "nothing set, 1 row" 'art display.bmp ................................' '' 0 "$f: warning: no pixel set in its 1 row; the listing is all \$0|$f: hint: $empty" ''
     row "24 wide: only the 24 pixels of the width count, 13 of 24" 'art display.bmp width=24 ......#############.............' '' 0 \
         "$f: warning: 13 of 24 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" ''
-    row "24 wide: a pixel beyond the width is no picture but sets a bit" 'art display.bmp width=24 ........................#.......' '' 0 '' "display.out=82"
+    row "24 wide: a pixel beyond the width sets a bit, and says so" 'art display.bmp width=24 ........................#.......' '' 0 \
+        "$f: warning: pixels set past the bitmap's width of 24 in 1 of 1 row reach the listing|$f: hint: $past_hint" "display.out=82"
     # The warnings come each once, in one order: more than half, columns 0 to 5, not as drawn.
     row "all three at once" 'art display.bmp "################################" ......##........................' --strict 1 \
         "$f: warning: 34 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred" ''
@@ -330,6 +298,37 @@ ROWS
     # row but the last sets a two-bit pixel; the last sets pixels 6 and 7, bits 7 and 6.
     row "200000 rows: every pixel counted" "bmp display.bmp \$(yes 03ffffff | head -n 199999 | tr -d '\n')ff000000" '' 0 \
         "$f: warning: 5199982 of 6400000 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows; $early|$f: hint: $drawn|$f: warning: in 199999 of 200000 rows $blurred" ''
+
+    # An 8-column drawing laid out in 8 of the 32 pixels lights the display
+    # fully at a quarter of the row's pixels: the share that warns is that of
+    # the display pixels of the rows shown as drawn, 8 a row. The smiley sets
+    # 26 of its 64; its background, 38.
+    local display_share="display pixels of the rows shown as drawn are set; a drawing dark on light lists its background"
+    row "icon8-recipe, the 8-column recipe: quiet" 'fixture icon8-recipe' --strict 0 '' "$(reference_of "$fixtures/icon8-recipe.bmp")"
+    row "icon8-no-flatten, transparent and not flattened: all lit" 'fixture icon8-no-flatten' --strict 1 \
+        "$f: warning: 64 of the 64 $display_share|$f: hint: $invert" "$(reference_of "$fixtures/icon8-no-flatten.bmp")"
+    row "icon8-no-negate, not inverted: its background lit" 'fixture icon8-no-negate' --strict 1 \
+        "$f: warning: 38 of the 64 $display_share|$f: hint: $invert" "$(reference_of "$fixtures/icon8-no-negate.bmp")"
+    row "icon8-light-on-dark, through the exact recipe" 'fixture icon8-light-on-dark' --strict 1 \
+        "$f: warning: 38 of the 64 $display_share|$f: hint: $invert" "$(reference_of "$fixtures/icon8-light-on-dark.bmp")"
+    # Where both shares are over half, only the larger warns. A row of pixels 6
+    # to 31 (26 set, not shown as drawn) and two laid out all lit (8 each): 42
+    # of 96 is not over half, the display's 16 of 16 is. Three rows of pixels 6
+    # to 31 and one that lights 5 of the display's 8: 83 of 128 (65 %) against
+    # 5 of 8 (62.5 %).
+    local row6="......##########################"
+    row "one of the two shares: the display's, the larger" \
+        "art display.bmp $row6 ......##..................###### ......##..................######" '' 0 \
+        "$f: warning: 16 of the 16 $display_share|$f: hint: $invert|$f: warning: in 1 of 3 rows $blurred|$f: hint: $drawn" ''
+    row "one of the two shares: the row's, the larger" \
+        "art display.bmp $row6 $row6 $row6 ......##..................###..." '' 0 \
+        "$f: warning: 83 of 128 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 3 of 4 rows $blurred|$f: hint: $drawn" ''
+    # A viewer shows an 8-pixel-wide row of pixels 0 and 1 as ##......, $c0;
+    # the padding bits 26 to 31 reach the listing all the same, as $3f.
+    row "8 wide with padding bits set: past the width" \
+        'art display.bmp width=8 "##........................######"' --strict 1 \
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row of a bitmap only 8 pixels wide; $early|$f: hint: lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the page bmplist.html, which does; $see_making|$f: warning: pixels set past the bitmap's width of 8 in 1 of 1 row reach the listing|$f: hint: $past_hint" \
+        "display.out=3f"
 }
 
 # --preview prints each row's pixels beside the bits and entry of its byte.
@@ -339,10 +338,11 @@ group_preview() {
     # 12 34 56 78 is 00010010 00110100 01010110 01111000 and folds to fd.
     printf '%s\n' '...... ..................#.......  #.....#.  $82' \
         '...#.. #...##.#...#.#.##..####...  ######.#  $fd' >"$work/example.preview"
-    row "the worked example, exactly" 'put display.bmp $EXAMPLE' --preview 0 '*' "display.out=82fd" "@$work/example.preview"
-    row "an empty listing: no preview line" 'put display.bmp $H' --preview 0 '*' "display.out="
+    row "the worked example, exactly" 'put display.bmp $EXAMPLE' --preview 0 "$example_warned" "display.out=82fd" "@$work/example.preview"
+    row "an empty listing: no preview line" 'put display.bmp $H' --preview 0 \
+        "display.bmp: warning: 0 whole rows behind byte 62 instead of the 2 of its height; the top 2 rows are missing|display.bmp: hint: save it again; $see_making" "display.out="
     row "a failed listing: no preview line" 'put display.bmp $Q; mkdir display.txt' --preview 1 \
-        'display.txt: cannot open for writing: *' "display.out=$Q_OUT"
+        'display.txt: cannot open for writing: {os}' "display.out=$Q_OUT"
     row "no bitmap: no preview line" '' --preview 1 'display.bmp: cannot open for reading: No such file or directory' ''
     # The preview comes from the bitmap's rows as converted, not from display.out.
     reference_preview "$work/q.bmp" "$Q"
@@ -350,17 +350,27 @@ group_preview() {
         'put display.bmp $Q; ln -s /dev/null display.out' --preview 0 '' "display.txt=$(txt '$20,$1')" "@$work/q.preview"
     # A reader of display.txt that makes display.bmp longer before the preview:
     # the preview still shows the rows converted, each beside its own byte.
-    local rows; rows=$(head -c 80000 /dev/urandom | od -An -v -tx1 | tr -d ' \n')
-    reference_preview "$work/grown.bmp" "$(bmp_header height=20000)$rows"
+    reference_preview "$work/grown.bmp" "$(bmp_header height=20000)$(random_rows 20000)"
     row "display.bmp grows before the preview: the lines of the rows converted" \
         "cp '$work/grown.bmp' display.bmp; mkfifo display.txt; reader display.txt 'head -c 1 >/dev/null; head -c 4000 /dev/urandom >>display.bmp; cat >/dev/null'" \
-        --preview 0 '*' '' "@$work/grown.preview"
+        --preview 0 "$(random_warned 20000)" '' "@$work/grown.preview"
     # Random rows around the preview's block, against the reference.
     local n
     for n in 1 4095 4096 4097 10000; do
-        reference_preview "$work/random.bmp" "$(bmp_header height=$n)$(head -c $((4 * n)) /dev/urandom | od -An -v -tx1 | tr -d ' \n')"
-        row "$n random rows, against the reference" "cp '$work/random.bmp' display.bmp" --preview 0 '*' '' "@$work/random.preview"
+        reference_preview "$work/random.bmp" "$(bmp_header height="$n")$(random_rows "$n")"
+        row "$n random rows, against the reference" "cp '$work/random.bmp' display.bmp" --preview 0 "$(random_warned "$n")" '' "@$work/random.preview"
     done
+}
+# random_rows N: the hex of N random rows, each with pixels 0 to 5 and 24 set
+# and at most 9 others, so that each row warns alike and none of them sets
+# more than half its pixels; random_warned N: what they warn of
+random_rows() {
+    /usr/bin/python3 -c 'import os, sys
+print("".join("%08x" % (int.from_bytes(os.urandom(4), "big") & 0x03244912 | 0xfc000080) for _ in range(int(sys.argv[1]))))' "$1"
+}
+random_warned() {
+    local of="$1 of $1 rows"; [ "$1" != 1 ] || of="1 of 1 row"
+    printf '%s' "display.bmp: warning: pixels set in columns 0 to 5 in $of; $early|display.bmp: hint: $drawn|display.bmp: warning: in $of $blurred"
 }
 # reference_preview FILE HEX: FILE the bitmap HEX, FILE's stem .preview what the reference previews of it
 reference_preview() {
@@ -392,16 +402,29 @@ os.execvp("sh", ["sh", "-c", sys.argv[2]])' "$1" "$2" >/dev/null 2>&1 &
 # error is exit status 2 with no file opened, created or changed.
 group_arguments() {
     local usage='usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]'
-    local warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of 2 rows $blurred"
+    local warned=$example_warned
     local args status out
     local setq='put display.bmp $Q; put display.out 0a0d' sete='put display.bmp $EXAMPLE; put display.out 0a0d'
     reference_preview "$work/q.bmp" "$Q"
     reference_preview "$work/example.bmp" "$EXAMPLE"
+    # The whole of --help: its last line names the documents the user has,
+    # on Windows the guide beside bmplist.exe, elsewhere the manual and the README.
+    local more='More in the manual (man bmplist) and the README (/usr/share/doc/bmplist).'
+    [ ${#emu[@]} -eq 0 ] || more='More in README-windows.txt beside bmplist.exe.'
+    printf '%s\n' "$usage" '       bmplist --help | -h | --version' '' \
+        'Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 32' \
+        'pixels wide with a 62-byte header, into NAME.out beside it (one byte a row,' \
+        'top row first) and NAME.txt (the bytes as one line of $<hex>, ended by CR LF),' \
+        'replacing both. It reads no settings and writes over none of its bitmaps.' '' \
+        "  --preview  then print each row's 32 pixels beside the bits of its byte" \
+        '  --strict   make every warning exit status 1 (the files are the same)' '' \
+        'What would not show as drawn gets a warning and a hint; a failure, a message' \
+        'and exit status 1; a usage error, exit status 2 with no file touched.' "$more" >"$work/help"
     for args in --help -h '--preview --strict --help' '--version -h' '--help --strict'; do
-        row "[$args] prints the usage and touches nothing" "$setq" "$args" 0 '' untouched "$usage"
+        row "[$args] prints the usage and touches nothing" "$setq" "$args" 0 '' untouched "@$work/help"
     done
     for args in --version '--strict --version --preview'; do
-        row "[$args] prints the version and touches nothing" "$setq" "$args" 0 '' untouched "bmplist ${VERSION:-?}"
+        row "[$args] prints the version and touches nothing" "$setq" "$args" 0 '' untouched "bmplist ${VERSION:-?}"$'\n'
     done
     # --help ends by naming where the rest is: on Windows the guide beside
     # bmplist.exe, elsewhere the manual and the README.
@@ -431,7 +454,7 @@ group_arguments() {
     row "[-- --strict]: after --, a name" "$setq" '-- --strict' 2 "'--strict' does not end in .bmp (see bmplist --help)" untouched
     row "[picture.png]: no .bmp name" "$setq" 'picture.png' 2 "'picture.png' does not end in .bmp (see bmplist --help)" untouched
     row "['']: no .bmp name" "$setq" "''" 2 "'' does not end in .bmp (see bmplist --help)" untouched
-    row "a usage error creates no file" '' --strcit 2 '*' "display.bmp=absent display.out=absent display.txt=absent"
+    row "a usage error creates no file" '' --strcit 2 "unknown argument '--strcit' (see bmplist --help)" "display.bmp=absent display.out=absent display.txt=absent"
 }
 
 # NAME.bmp arguments: each gives NAME.out and NAME.txt beside it, converted as
@@ -466,13 +489,17 @@ group_names() {
     reference_preview "$work/example.bmp" "$EXAMPLE"
     { cat "$work/q.preview"; printf '\n==> dir/b.bmp <==\n'; cat "$work/example.preview"; } >>"$work/two.preview"
     row "--preview of two names: each under its name, as head shows files" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' \
-        '--preview a.bmp dir/b.bmp' 0 '*' "$both" "@$work/two.preview"
+        '--preview a.bmp dir/b.bmp' 0 "${example_warned//display.bmp:/dir/b.bmp:}" "$both" "@$work/two.preview"
     # Converted one by one in their directories as display.bmp, the same bytes.
-    local name
-    for name in pillow-recipe top-down truncated; do
-        row "$name.bmp as a name: what display.bmp gives" "cp '$fixtures/$name.bmp' ." "$name.bmp" 0 '*' \
-            "$(reference_of "$fixtures/$name.bmp" | sed "s/display\./$name./g")"
-    done
+    local name warning hint
+    while IFS='|' read -r name warning hint; do
+        row "$name.bmp as a name: what display.bmp gives" "cp '$fixtures/$name.bmp' ." "$name.bmp" 0 \
+            "$name.bmp: warning: $warning|$name.bmp: hint: $hint" "$(reference_of "$fixtures/$name.bmp" | sed "s/display\./$name./g")"
+    done <<ROWS
+pillow-recipe|in 10 of 16 rows $blurred|$drawn
+top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first|save it bottom-up; $see_making
+truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing|save it again; $see_making
+ROWS
     if [ ${#emu[@]} -gt 0 ]; then
         row "a Windows path with backslashes" 'mkdir dir; put dir/b.bmp $Q' 'dir\\b.bmp' 0 '' "dir/b.out=$Q_OUT dir/b.txt=$qtxt"
         row "a Windows path with a drive letter" 'mkdir dir; put dir/b.bmp $Q' '"Z:$(winepath -w "$PWD" 2>/dev/null | sed "s/^.://")\\dir\\b.bmp"' 0 '' \
@@ -487,13 +514,13 @@ group_failures() {
     local open_r='cannot open for reading' open_w='cannot open for writing'
     row "a missing bitmap, not created; display.out emptied" 'printf earlier >display.out' '' 1 \
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
-    row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: *" "display.out= display.txt="
+    row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: {os}" "display.out= display.txt="
     row "a directory as display.out: the rows converted are listed all the same" 'put display.bmp $Q; mkdir display.out' '' 1 \
-        "display.out: $open_w: *" "display.out=dir display.txt=$(txt '$20,$1')"
+        "display.out: $open_w: {os}" "display.out=dir display.txt=$(txt '$20,$1')"
     row "a directory as display.txt: display.out is still complete" 'put display.bmp $Q; mkdir display.txt' '' 1 \
-        "display.txt: $open_w: *" "display.out=$Q_OUT display.txt=dir"
+        "display.txt: $open_w: {os}" "display.out=$Q_OUT display.txt=dir"
     row "all three directories" 'mkdir display.bmp display.out display.txt' '' 1 \
-        "display.bmp: $open_r: *|display.out: $open_w: *|display.txt: $open_w: *" "display.out=dir display.txt=dir"
+        "display.bmp: $open_r: {os}|display.out: $open_w: {os}|display.txt: $open_w: {os}" "display.out=dir display.txt=dir"
     # Natively a held file is a plain conversion: only Windows has sharing
     # modes. Under Wine, opening display.bmp with write access fails this case.
     if [ ${#emu[@]} -gt 0 ]; then
@@ -518,7 +545,7 @@ group_same_file() {
     local same_out='cannot open for writing: it is the same file as display.out'
     qtxt=$(txt '$20,$1')
     for kind in hard symbolic; do
-        ln="ln"; [ $kind = symbolic ] && ln="ln -s"
+        ln="ln"; [ "$kind" = symbolic ] && ln="ln -s"
         row "display.out is display.bmp, by a $kind link: kept, and the rows converted are listed" "put display.bmp \$Q; $ln display.bmp display.out" '' 1 \
             "display.out: $same_bmp" "display.bmp=$Q display.out=$Q display.txt=$qtxt"
         row "display.txt is display.bmp, by a $kind link" "put display.bmp \$Q; $ln display.bmp display.txt" '' 1 \
@@ -647,7 +674,7 @@ group_streams() {
         'bmp display.bmp $(head -c 160000 /dev/zero | od -An -v -tx1 | tr -d " \n"); mkfifo display.txt; reader display.txt "head -c 10"' '' 1 \
         "display.txt: write error: Broken pipe|display.bmp: warning: no pixel set in its 40000 rows; the listing is all \$0|display.bmp: hint: $empty" ''
     row "a reader of the preview that leaves is no failure" 'put display.bmp $Q' '--preview | head -n 1' 0 '' \
-        "display.out=$Q_OUT display.txt=$(txt '$20,$1')" "...... ....................#....."
+        "display.out=$Q_OUT display.txt=$(txt '$20,$1')" $'...... ....................#.....  ..#.....  $20\n'
     row "standard output is display.bmp: no preview over it" 'put display.bmp $Q' '--preview 1<>display.bmp' 1 \
         'standard output: it is the same file as display.bmp' "display.bmp=$Q display.out=$Q_OUT display.txt=$(txt '$20,$1')"
     row "standard output is display.txt: no preview into it" 'put display.bmp $Q' '--preview >>display.txt' 1 \
@@ -694,7 +721,7 @@ group_bit_table() {
         all=$((all | 1 << (31 - p)))
     done
     row "the README's layout gives every bit from exactly one pixel, and warns of nothing" \
-        "bmp display.bmp $(printf '%08x' $all)$rows" --strict 0 '' "display.out=8040201008040201ff"
+        "bmp display.bmp $(printf '%08x' "$all")$rows" --strict 0 '' "display.out=8040201008040201ff"
 }
 
 group_random() {
@@ -726,7 +753,7 @@ group_large() {
     # Many blocks of rows with a header that fits, and rows that warn in the
     # first, a middle and the last block read: the counts of every block add up.
     local n=300001 big
-    big=$(yes 00000001 | head -n $n | tr -d '\n')
+    big=$(yes 00000001 | head -n "$n" | tr -d '\n')
     big=${big:0:56}10000000${big:64}        # row 7: pixel 3, in columns 0 to 5
     big=${big:0:1200000}00000080${big:1200008}  # row 150000: pixel 24 lights two bits
     big=${big:0:$((8 * (n - 3)))}00000080${big:$((8 * (n - 2)))}
@@ -738,7 +765,7 @@ group_large() {
     avail=$(df --output=avail -B1 "$work" | tail -n 1)
     [ "$avail" -gt $((6 << 30)) ] || skip_group "needs 6 GiB free in $work, has $avail bytes"
     new_case "a bitmap of 2 GiB and more converts in full"
-    put "$dir/display.bmp" "$(bmp_header height=$rows)00000001"
+    put "$dir/display.bmp" "$(bmp_header height="$rows")00000001"
     truncate -s $((62 + 4 * (rows - 2))) "$dir/display.bmp"
     put "$dir/tail" 1234567800000080
     cat "$dir/tail" >>"$dir/display.bmp" && rm "$dir/tail"
@@ -757,21 +784,5 @@ group_large() {
     end_case
 }
 
-case $group in
-    conversion) group_conversion ;;
-    listing) group_listing ;;
-    header) group_header ;;
-    picture) group_picture ;;
-    preview) group_preview ;;
-    arguments) group_arguments ;;
-    names) group_names ;;
-    bit-table) group_bit_table ;;
-    failures) group_failures ;;
-    same-file) group_same_file ;;
-    random) group_random ;;
-    large) group_large ;;
-    posix) group_posix ;;
-    streams) group_streams ;;
-    *) echo "cli.sh: unknown group $group" >&2; exit 2 ;;
-esac
+run_group "$group"
 finish

@@ -6,18 +6,34 @@
 # with a line on standard error naming one of the files.
 #
 # usage: faults.sh GROUP PROGRAM REFERENCE
-#   GROUP  sweep-display.bmp | sweep-display.out | sweep-display.txt |
-#          disk-full | size-limit | immutable | low-memory | shorter | others
-#   (Linux builds only: strace, namespaces, chattr and ulimit act on Linux processes)
+#   GROUP  one of the groups below (faults.sh --groups lists those that run in
+#          a build): Linux builds only, as strace, namespaces, chattr and
+#          ulimit act on Linux processes
 # The scripts given to bash -c and the listings hold literal dollar signs.
 # shellcheck disable=SC2016
+# The groups run through run_group, which shellcheck cannot follow.
+# shellcheck disable=SC2317
 set -u
-group=$1
-prog=$(realpath "$2")
-ref=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+# The groups, each where it can run (lib.sh says how). An address-space limit
+# means nothing to a sanitizer's shadow memory, which reserves terabytes.
+groups=(
+    'sweep-display.bmp native group_sweep display.bmp'
+    'sweep-display.out native group_sweep display.out'
+    'sweep-display.txt native group_sweep display.txt'
+    'disk-full native'
+    'size-limit native'
+    'immutable native'
+    'low-memory plain'
+    'shorter native'
+    'others native'
+)
+lib_groups "$@"
+group=$1
+prog=$(realpath "$2")
+ref=$(realpath "$3")
 lib_start
 # shellcheck disable=SC2034 # read by lib_cleanup
 lib_cleanup_extra='chattr -i "$work"/*/display.out 2>/dev/null'
@@ -302,14 +318,5 @@ group_others() {
     done
 }
 
-case $group in
-    sweep-*) group_sweep "${group#sweep-}" ;;
-    disk-full) group_disk_full ;;
-    size-limit) group_size_limit ;;
-    immutable) group_immutable ;;
-    low-memory) group_low_memory ;;
-    shorter) group_shorter ;;
-    others) group_others ;;
-    *) echo "unknown group $group"; exit 2 ;;
-esac
+run_group "$group"
 finish

@@ -1,7 +1,19 @@
-# The test harness every test script sources: a work directory, cases that
-# pass or fail by the notes they collect, named skips, the closing
-# "N passed, N failed" line, and one writer of BMP files.
+# The test harness every test script sources: the list of a script's groups,
+# a work directory, cases that pass or fail by the notes they collect, named
+# skips, the closing "N passed, N failed" line, the one runner of a case as a
+# row, and one writer of BMP files.
 #
+#   groups=('NAME WHERE [COMMAND...]' ...)
+#                        a script's groups, each named once, here alone: WHERE
+#                        is "any" (natively, under an emulator and with
+#                        sanitizers), "native" (not under an emulator) or
+#                        "plain" (natively and without sanitizers); COMMAND
+#                        runs it, group_NAME (each "-" a "_") unless given
+#   lib_groups "$@"      answers "SCRIPT --groups [emulator] [sanitizers]": the
+#                        groups that can run in such a build, one a line (what
+#                        tests/CMakeLists.txt registers); else exits 2 unless
+#                        the first argument is a group
+#   run_group GROUP      runs the group's command
 #   lib_start            makes $work (removed at exit) and zeroes the counts
 #   new_case NAME        starts a case in a fresh directory $dir (writable by all)
 #   note TEXT...         records a problem with the case
@@ -11,7 +23,72 @@
 #   skip_group REASON    the whole group cannot run here: exit 77
 #   need TOOL...         skip_group unless every TOOL is on the PATH
 #   finish               the closing line; exit 1 on a failure, 77 if nothing ran
+#
+#   row NAME SET-UP ARGUMENTS STATUS STDERR FILES [STDOUT]
+#                        a case: SET-UP in a fresh $dir, then the program there
+#                        ($prog, under the words of ${runner[@]} and ${emu[@]},
+#                        which the script sets), judged exactly:
+#     SET-UP     shell commands run in the case's directory first
+#     ARGUMENTS  the program's arguments as shell words, redirections included
+#     STATUS     its exit status
+#     STDERR     its lines on standard error, "|" between them, "" for none:
+#                each line exactly "bmplist: " and then this, ended by LF, or
+#                under an emulator (a Windows program) by CR LF. The one
+#                exception, marked where used: a line that ends in {os} is that
+#                line up to {os} and then the operating system's own reason
+#                (strerror's text, such as "Permission denied", which Wine
+#                words differently), any text of one line
+#     FILES      "FILE=WANT" words: WANT the hex of the file's bytes (nothing
+#                for an empty file), "@OTHER" for the bytes of the file OTHER,
+#                "dir", "absent", or "untouched" alone for a directory whose
+#                names, sizes, times and bytes stay as they were
+#     STDOUT     exactly what it prints on standard output: "" (the default)
+#                for nothing, "@FILE" for the bytes of FILE, else these bytes
 # shellcheck shell=bash
+# The sourcing script sets groups, prog and emu.
+# shellcheck disable=SC2154
+
+lib_groups() {
+    local entry name where emulator=false sanitizers=false word
+    if [ "${1:-}" = --groups ]; then
+        shift
+        for word in "$@"; do
+            case $word in
+                emulator) emulator=true ;;
+                sanitizers) sanitizers=true ;;
+                *) echo "$0: --groups takes emulator and sanitizers, not $word" >&2; exit 2 ;;
+            esac
+        done
+        for entry in "${groups[@]}"; do
+            read -r name where _ <<<"$entry"
+            case $where in
+                any) echo "$name" ;;
+                native) $emulator || echo "$name" ;;
+                plain) $emulator || $sanitizers || echo "$name" ;;
+                *) echo "$0: group $name: WHERE is any, native or plain, not $where" >&2; exit 2 ;;
+            esac
+        done
+        exit 0
+    fi
+    for entry in "${groups[@]}"; do
+        read -r name _ <<<"$entry"
+        [ "$name" != "${1:-}" ] || return 0
+    done
+    echo "$0: unknown group ${1:-(none)}; $0 --groups lists them" >&2
+    exit 2
+}
+run_group() {
+    local entry name command=()
+    for entry in "${groups[@]}"; do
+        read -r name _ <<<"$entry"
+        [ "$name" = "$1" ] || continue
+        read -ra command <<<"$entry"
+        command=("${command[@]:2}")
+        [ ${#command[@]} -gt 0 ] || command=("group_${name//-/_}")
+        "${command[@]}"
+        return
+    done
+}
 
 lib_start() {
     work=$(mktemp -d)
@@ -52,6 +129,68 @@ finish() {
     [ "$failed" -eq 0 ] || exit 1
     [ $((passed + failed)) -gt 0 ] || exit 77
     exit 0
+}
+
+# The row runner (the header above says what a row holds).
+# shellcheck disable=SC2034 # read in the command row evaluates
+runner=()
+# snapshot: the names, sizes, times and bytes of the files in $dir
+snapshot() { (cd "$dir" && stat -c '%n %s %Y' ./* 2>/dev/null && for f in ./*; do [ -f "$f" ] && hex "$f"; done); }
+# shown FILE: FILE's first bytes on one line, "|" for LF, \r for CR
+shown() { head -c 300 "$1" | sed -z 's/\r/\\r/g; s/\n/|/g' | tr -d '\0'; }
+row() {
+    local name=$1 setup=$2 args=$3 want_status=$4 want_err=$5 want_files=$6 want_out=${7-} before='' word file want
+    new_case "$name"
+    (cd "$dir" && eval "$setup") >"$work/setup.log" 2>&1 || note "the set-up failed: $(head -c 200 "$work/setup.log")"
+    [ "$want_files" != untouched ] || { touch -d '2001-02-03 04:05:06' "$dir"/* 2>/dev/null; before=$(snapshot); }
+    # Bounded in time and in file size, so that a runaway cannot fill the disk.
+    (cd "$dir" && ulimit -f 2000000 && set -o pipefail &&
+        eval "timeout 60 \"\${runner[@]}\" \"\${emu[@]}\" \"\$prog\" $args") >"$work/stdout" 2>"$work/stderr"
+    status=$?
+    [ "$status" = "$want_status" ] || note "exit status $status, not $want_status"
+    expect_stderr "$want_err"
+    case $want_out in
+        @*) cmp -s "$work/stdout" "${want_out#@}" || note "stdout is [$(shown "$work/stdout")], not [$(shown "${want_out#@}")]" ;;
+        *) cmp -s "$work/stdout" <(printf '%s' "$want_out") ||
+               note "stdout is [$(shown "$work/stdout")], not [$(shown <(printf '%s' "$want_out"))]" ;;
+    esac
+    if [ "$want_files" = untouched ]; then
+        [ "$before" = "$(snapshot)" ] || note "the directory changed"
+    else
+        for word in $want_files; do
+            file=${word%%=*} want=${word#*=}
+            case $want in
+                dir) [ -d "$dir/$file" ] || note "$file is no directory" ;;
+                @*) cmp -s "$dir/$file" "$dir/${want#@}" || note "$file differs from ${want#@}" ;;
+                absent) if [ -e "$dir/$file" ] || [ -L "$dir/$file" ]; then note "$file exists"; fi ;;
+                *) if [ ! -f "$dir/$file" ]; then note "$file missing"
+                   elif [ "$(hex "$dir/$file")" != "$want" ]; then
+                       note "$file is [$(hex "$dir/$file" | head -c 100)] not [${want:0:100}]"
+                   fi ;;
+            esac
+        done
+    fi
+    end_case
+}
+# expect_stderr "LINE|LINE...": standard error is exactly these lines, each
+# "bmplist: " and the line, a line that ends in {os} taking the rest of its
+# line from what was printed (one line's text, at least a byte of it)
+expect_stderr() {
+    local want=() got=() line rest i text='' eol=$'\n' cr=''
+    [ ${#emu[@]} -eq 0 ] || eol=$'\r\n' cr=$'\r'  # Windows ends console lines in CR LF
+    [ -z "$1" ] || IFS='|' read -ra want <<<"$1"
+    mapfile -t got <"$work/stderr"
+    for ((i = 0; i < ${#want[@]}; i++)); do
+        line="bmplist: ${want[i]}"
+        if [[ $line == *'{os}' ]]; then
+            line=${line%'{os}'} rest=${got[i]-}
+            rest=${rest%"$cr"}
+            [[ $rest != "$line"?* || $rest == *$'\r'* ]] || line=$rest
+        fi
+        text+=$line$eol
+    done
+    printf '%s' "$text" >"$work/stderr.want"
+    cmp -s "$work/stderr" "$work/stderr.want" || note "stderr is [$(shown "$work/stderr")], not [$(shown "$work/stderr.want")]"
 }
 
 # hex FILE: the bytes of FILE as lower-case hex pairs without spaces

@@ -4,31 +4,37 @@
 # wide, and what bmplist says of a drawing that is not laid out yet.
 #
 # usage: recipes.sh GROUP PROGRAM REFERENCE [EMULATOR...]
-#   GROUP      recipes   the README's quick start, its 8-column and 32-pixel
-#                        recipes and the guide's magick and python lines, on
-#                        a plain, an anti-aliased, a transparent and a
-#                        coloured picture
-#                        (needs ImageMagick 6, netpbm and Pillow; not under an
-#                        emulator)
-#              narrow    the warning and hint for a bitmap 8 pixels wide or
-#                        less, and every hint's "see" against the guide the
-#                        user has: the README, or README-windows.txt under an
-#                        emulator (Wine)
+#   GROUP      one of the groups below (recipes.sh --groups lists those that
+#              run in a build): recipes, the README's quick start, its
+#              8-column and 32-pixel recipes and the guide's magick and python
+#              lines, on a plain, an anti-aliased, a transparent and a
+#              coloured picture (needs ImageMagick 6, netpbm and Pillow);
+#              narrow, the warning and hint for a bitmap 8 pixels wide or
+#              less, and every hint's "see" against the guide the user has:
+#              the README, or README-windows.txt under an emulator (Wine)
 #   PROGRAM    the bmplist executable; REFERENCE the plain reference helper
 #   EMULATOR   the command to run them under, as separate words
 # The listings hold literal dollar signs, so they stand in single quotes.
 # shellcheck disable=SC2016
+# The groups run through run_group, which shellcheck cannot follow.
+# shellcheck disable=SC2317
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+# The groups, each where it can run (lib.sh says how).
+groups=(
+    'recipes native'
+    'narrow any'
+)
+lib_groups "$@"
 group=$1
 prog=$(realpath "$2")
 ref=$(realpath "$3")
 shift 3
 emu=("$@")
-here=$(cd "$(dirname "$0")" && pwd)
 readme=$here/../README.md
 guide=$here/../docs/README-windows.txt
-# shellcheck source=lib.sh
-. "$here/lib.sh"
 lib_start
 
 # txt LISTING: the hex of display.txt for LISTING, its CR LF added
@@ -39,39 +45,6 @@ art() {
     local file=$1 fields=(); shift
     while [[ ${1:-} == *=* ]]; do fields+=("$1"); shift; done
     bmp "$file" "$(art_rows "$@")" "${fields[@]}"
-}
-
-# row NAME SET-UP ARGUMENTS STATUS STDERR FILES: as in tests/cli.sh, a case that
-# runs SET-UP in its directory, then the program with ARGUMENTS, and wants the
-# exit status STATUS, the lines STDERR ("|" between them, each "bmplist: " and
-# a prefix of the rest, "" for none) and the files FILES ("FILE=HEX" words).
-row() {
-    local name=$1 setup=$2 args=$3 want_status=$4 want_err=$5 want_files=$6 word file want
-    new_case "$name"
-    (cd "$dir" && eval "$setup") >"$work/setup.log" 2>&1 || note "the set-up failed: $(head -c 300 "$work/setup.log")"
-    (cd "$dir" && eval "timeout 60 \"\${emu[@]}\" \"\$prog\" $args") >"$work/stdout" 2>"$work/stderr"
-    status=$?
-    tr -d '\r' <"$work/stderr" >"$work/stderr.lines"  # Windows ends console lines in CR LF
-    [ "$status" = "$want_status" ] || note "exit status $status, not $want_status"
-    expect_stderr "$want_err"
-    for word in $want_files; do
-        file=${word%%=*} want=${word#*=}
-        if [ ! -f "$dir/$file" ]; then note "$file missing"
-        elif [ "$(hex "$dir/$file")" != "$want" ]; then note "$file is [$(hex "$dir/$file" | head -c 100)] not [$want]"
-        fi
-    done
-    end_case
-}
-# expect_stderr "LINE|LINE...": exactly these lines, each a prefix after "bmplist: "
-expect_stderr() {
-    local want=() line i=0 ok=true
-    [ -z "$1" ] || IFS='|' read -ra want <<<"$1"
-    [ "$(wc -l <"$work/stderr.lines")" = ${#want[@]} ] || ok=false
-    while $ok && IFS= read -r line; do
-        [[ $line == "bmplist: ${want[i]}"* ]] || ok=false
-        i=$((i + 1))
-    done <"$work/stderr.lines"
-    $ok || note "stderr is [$(tr '\n' '|' <"$work/stderr.lines")], not [$1]"
 }
 
 # block MARKER FILE: the lines of the code block that follows the line MARKER in FILE
@@ -203,22 +176,24 @@ group_narrow() {
     if [ ${#emu[@]} -gt 0 ]; then readme_name=README-windows.txt file=$guide; fi
     local eight="lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the page bmplist.html, which does; see \"Making a suitable display.bmp\" in $readme_name"
     local drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; see \"Drawing for the display\" in $readme_name"
+    local early="only columns 6 to 31 reach the listing"
+    local blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
     for line in "${smiley[@]}"; do smiley_early+=("$line........................"); done
     row "the smiley in a bitmap 8 pixels wide: its width said, and the 8-column way out" \
         "art display.bmp width=8 $(printf "'%s' " "${smiley_early[@]}")" --strict 1 \
-        "$f: warning: pixels set in columns 0 to 5 in 8 of 8 rows of a bitmap only 8 pixels wide; only columns 6 to 31 reach the listing|$f: hint: $eight" \
+        "$f: warning: pixels set in columns 0 to 5 in 8 of 8 rows of a bitmap only 8 pixels wide; $early|$f: hint: $eight" \
         "display.out=0080404040408000"
     row "6 pixels wide" 'art display.bmp width=6 "#..............................." ................................' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows of a bitmap only 6 pixels wide;|$f: hint: $eight" ''
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows of a bitmap only 6 pixels wide; $early|$f: hint: $eight" ''
     row "1 pixel wide" 'art display.bmp width=1 "#..............................." ................................' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows of a bitmap only 1 pixel wide;|$f: hint: $eight" ''
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows of a bitmap only 1 pixel wide; $early|$f: hint: $eight" ''
     row "9 pixels wide: a 32-pixel drawing that strays" 'art display.bmp width=9 "#..............................."' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row; only columns 6 to 31 reach the listing|$f: hint: $drawn" ''
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row; $early|$f: hint: $drawn" ''
     row "8 pixels wide, only pixels 6 and 7 set: no warning" 'art display.bmp width=8 ......##........................' \
         --strict 0 '' "display.out=c0"
     # Both warnings send the user to the layout; the second hint is not printed again.
     row "a hint two warnings share prints once" 'art display.bmp "#...........#..................."' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row;|$f: hint: $drawn|$f: warning: in 1 of 1 row the display does not show" ''
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row; $early|$f: hint: $drawn|$f: warning: in 1 of 1 row $blurred" ''
 
     # Every kind of warning at once, one bitmap each: each hint's "see" names
     # a section of the guide the user has.
@@ -252,9 +227,5 @@ group_narrow() {
     end_case
 }
 
-case $group in
-    recipes) group_recipes ;;
-    narrow) group_narrow ;;
-    *) echo "recipes.sh: unknown group $group" >&2; exit 2 ;;
-esac
+run_group "$group"
 finish
