@@ -8,7 +8,8 @@
 # beside bmplist.exe, the smiley as display.bmp; any other the guide's
 # smiley.bmp and arrow.bmp.
 # Commands of tools this machine lacks under Wine (magick, python, PowerShell)
-# are not in that form, and are left out.
+# are not in that form: the magick and python lines run on Linux, and
+# bmplist.exe under Wine lists what they write; PowerShell is left out.
 #
 # usage: windows_guide.sh BMPLIST.EXE EMULATOR...
 set -u
@@ -81,7 +82,64 @@ for f in C__Tools_bmplist/display.txt C__icons/smiley.out C__icons/arrow.txt; do
     [ -f "$dir/$f" ] || note "$f was not written"
 done
 end_case
-# The guide's other commands need what Wine here does not have.
+# The guide's magick and python lines, from the picture Paint saves (an RGB
+# PNG, black on white): Wine here has neither, so each runs on Linux as it
+# stands, by ImageMagick 6 (which takes these options as 7 does) and Python 3
+# with Pillow (cmd's quotes read alike in a POSIX shell), and bmplist.exe
+# lists the bitmap it writes under Wine. Each reads icon.png, an 8-column
+# drawing, or picture.png, one in the layout; both are the arrow.
+mapfile -t lines < <(tr -d '\r' <"$guide" | sed -n 's/^  \(magick .*\)$/\1/p; s/^  \(python -c .*\)$/\1/p')
+# Two ways for each width: magick and python.
+runnable=("${lines[@]}") eight=()
+for line in "${lines[@]}"; do [[ $line != *icon.png* ]] || eight+=("$line"); done
+if [ ${#lines[@]} = 4 ] && [ ${#eight[@]} = 2 ] && [[ ${eight[0]} == magick* && ${eight[1]} == python* ]]; then
+    record "the guide holds a magick and a python line for each width, the 8-column ones reading icon.png"
+else
+    record "the guide holds a magick and a python line for each width, the 8-column ones reading icon.png" \
+        "it holds ${#lines[@]}, ${#eight[@]} for icon.png: [${lines[*]}]"
+fi
+if ! command -v convert-im6.q16 >/dev/null || ! /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
+    skip_case "the guide's magick and python lines" "needs ImageMagick 6 (convert-im6.q16) and Pillow for /usr/bin/python3"
+    runnable=()
+fi
+# paint FILE LINE...: FILE the picture drawn in LINEs as Paint saves it, "#"
+# black and "." white, 24 bits a pixel
+paint() {
+    /usr/bin/python3 -c 'import sys
+from PIL import Image
+lines = sys.argv[2:]
+picture = Image.new("RGB", (len(lines[0]), len(lines)))
+picture.putdata([(0, 0, 0) if c == "#" else (255, 255, 255) for line in lines for c in line])
+picture.save(sys.argv[1])' "$@"
+}
+if [ ${#runnable[@]} -gt 0 ]; then
+    mkdir "$work/bin"
+    printf '#!/bin/sh\nexec convert-im6.q16 "$@"\n' >"$work/bin/magick"
+    printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$work/bin/python"
+    chmod +x "$work/bin/magick" "$work/bin/python"
+    mapfile -t art < <(layout "${arrow[@]}")
+    if ! paint "$work/icon.png" "${arrow[@]}" || ! paint "$work/picture.png" "${art[@]}"; then
+        echo "the pictures could not be drawn"; exit 1
+    fi
+fi
+# shellcheck disable=SC2016 # the listing's dollar signs
+listing=$(printf '%s\r\n' '$18,$3c,$7e,$18,$18,$18' | od -An -v -tx1 | tr -d ' \n')
+for line in "${runnable[@]}"; do
+    input=picture.png
+    [[ $line != *icon.png* ]] || input=icon.png
+    new_case "the guide's ${line%% *} line for $input, then bmplist --strict under Wine"
+    cp "$work/$input" "$dir/$input"
+    (cd "$dir" && PATH=$work/bin:$PATH bash -euo pipefail -c "$line") >"$work/log" 2>&1 || note "the line failed: $(head -c 300 "$work/log")"
+    [ ! -s "$work/log" ] || note "the line printed [$(head -c 300 "$work/log")]"
+    (cd "$dir" && timeout 120 "${emu[@]}" "$exe" --strict) >"$work/stdout" 2>"$work/stderr" ||
+        note "bmplist --strict failed: $(head -c 300 "$work/stderr")"
+    [ ! -s "$work/stdout" ] || note "bmplist printed [$(head -c 300 "$work/stdout")]"
+    [ ! -s "$work/stderr" ] || note "bmplist printed on stderr [$(head -c 300 "$work/stderr")]"
+    [ "$(hex "$dir/display.out" 2>/dev/null)" = 183c7e181818 ] ||
+        note "display.out is [$(hex "$dir/display.out" 2>/dev/null)], not the arrow's 183c7e181818"
+    [ "$(hex "$dir/display.txt" 2>/dev/null)" = "$listing" ] || note "display.txt is [$(hex "$dir/display.txt" 2>/dev/null)], not [$listing]"
+    end_case
+done
+# PowerShell is not there.
 skip_case "the guide's PowerShell examples" "Wine has no PowerShell"
-skip_case "the guide's magick and python lines" "no ImageMagick 7 or Python for Windows under Wine here; tests/recipes.sh runs them on Linux with ImageMagick 6 and Pillow"
 finish
