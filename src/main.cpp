@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <climits>
-#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -30,28 +29,32 @@ namespace {
 
 using namespace bmplist;
 
+#ifndef BMPLIST_DOCS
+#ifdef _WIN32
+#define BMPLIST_DOCS "README-windows.txt beside bmplist.exe"
+#else
+#define BMPLIST_DOCS "the manual (man bmplist) and the README (/usr/share/doc/bmplist)"
+#endif
+#endif
+
 const char usage[] =
     "usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]\n"
     "       bmplist --help | -h | --version\n"
     "\n"
-    "Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 32\n"
+    "Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 1 to 32\n"
     "pixels wide with a 62-byte header, into NAME.out beside it (one byte a row,\n"
     "top row first) and NAME.txt (the bytes as one line of $<hex>, ended by CR LF),\n"
     "replacing both. It reads no settings and writes over none of its bitmaps.\n"
     "\n"
-    "  --preview  then print each row's 32 pixels beside the bits of its byte\n"
+    "  --preview  also print each row's 32 pixels beside the bits of its byte\n"
     "  --strict   make every warning exit status 1 (the files are the same)\n"
     "\n"
     "What would not show as drawn gets a warning and a hint; a failure, a message\n"
     "and exit status 1; a usage error, exit status 2 with no file touched.\n"
-#ifdef _WIN32
-    "More in README-windows.txt beside bmplist.exe.\n";
-#else
-    "More in the manual (man bmplist) and the README (/usr/share/doc/bmplist).\n";
-#endif
+    "More in " BMPLIST_DOCS ".\n";
 
 // Rows a block: with 64 Ki (256 KiB read) 512 MiB took 0.45 s, with 16 Ki 0.55 s, with 256 Ki (four times
-// the memory) 0.44 s. The preview of 64 MiB took 0.36 s with 1, 4 or 16 Ki lines a block.
+// the memory) 0.44 s. The preview of 64 MiB took 0.36 s with 1, 4 or 16 Ki lines a write.
 constexpr std::int64_t block_rows = std::int64_t{1} << 16;
 constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 
@@ -60,12 +63,34 @@ constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 struct identity {
     std::uint64_t volume = 0, index[2] = {};
     bool known = false;
+    bool operator==(const identity&) const = default;
+};
+struct identity_hash {
+    std::size_t operator()(const identity& id) const
+    {
+        return static_cast<std::size_t>(id.index[0] * 0x9E3779B97F4A7C15u ^ id.index[1] ^ id.volume);
+    }
 };
 
 #ifdef _WIN32
+// Names are UTF-8 inside, UTF-16 for the system, so that they may be in any script.
+std::wstring wide(const std::string& s)
+{
+    std::wstring w(s.size(), L'\0');
+    w.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(),
+                                                          static_cast<int>(w.size()))));
+    return w;
+}
+std::string utf8(const wchar_t* w)
+{
+    std::string s(4 * std::wcslen(w), '\0');
+    s.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(std::wcslen(w)), s.data(),
+                                                          static_cast<int>(s.size()), nullptr, nullptr)));
+    return s;
+}
 using file_status = struct _stat64;
 int status_of(int fd, file_status& st) { return _fstat64(fd, &st); }
-int open_name(const std::string& name, int flags) { return _open(name.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
+int open_name(const std::string& name, int flags) { return _wopen(wide(name).c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
 long read_at(int fd, void* p, std::size_t n, std::int64_t at)
 {
     return _lseeki64(fd, at, SEEK_SET) < 0 ? -1 : _read(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
@@ -88,19 +113,24 @@ identity identity_of(int fd, const file_status&) { return identity_of_handle(rei
 identity identity_by_name(const std::string& name)
 {
     // No access asked for: only the file's identity is read, whatever its modes.
-    const HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE h = CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const identity id = identity_of_handle(h);
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
     return id;
 }
-// Wine shows a Windows program no link to a missing file: an input created
-// through one is found only once it is there, and removed again.
-std::string place_of(const std::string&) { return ""; }
-constexpr bool links_seen = false;
+// Whether name is a symbolic link (a reparse point); where the caller knows the
+// name is taken, also one that leads nowhere, as Wine shows a link to a missing file.
+bool link_at(const std::string& name, bool taken)
+{
+    const DWORD a = GetFileAttributesW(wide(name).c_str());
+    return a == INVALID_FILE_ATTRIBUTES ? taken && GetLastError() == ERROR_FILE_NOT_FOUND : (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+// Wine gives an inherited standard output volume 0, where the same file by its name has its volume.
+constexpr bool stream_volume_unknown = true;
 const char null_device[] = "NUL";
-void remove_file(const std::string& name) { DeleteFileA(name.c_str()); }
+void remove_file(const std::string& name) { DeleteFileW(wide(name).c_str()); }
 #else
 using file_status = struct stat;
 int status_of(int fd, file_status& st) { return fstat(fd, &st); }
@@ -127,35 +157,15 @@ identity identity_by_name(const std::string& name)
     file_status st{};
     return stat(name.c_str(), &st) == 0 ? identity_of(-1, st) : identity{};
 }
-// Where a missing file would be created, as the system resolves its name: through
-// each symbolic link, the target taken from the link's own directory.
-std::string place_of(std::string name)
+bool link_at(const std::string& name, bool)
 {
-    for (int links = 0; links < 40; ++links) {
-        const std::size_t slash = name.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-        char real[PATH_MAX], target[PATH_MAX];
-        if (realpath(dir.c_str(), real) == nullptr)
-            return "";
-        const std::string place = std::string(real) + (real[1] ? "/" : "") + name.substr(slash + 1);
-        const ssize_t n = readlink(place.c_str(), target, sizeof target - 1);
-        if (n < 0)
-            return place;
-        name = target[0] == '/' ? std::string(target, n) : std::string(real) + "/" + std::string(target, n);
-    }
-    return "";
+    file_status st{};
+    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
-constexpr bool links_seen = true;
+constexpr bool stream_volume_unknown = false;
 const char null_device[] = "/dev/null";
-void remove_file(const std::string&) {}
+void remove_file(const std::string& name) { unlink(name.c_str()); }
 #endif
-
-bool same_file(const identity& a, const identity& b)
-{
-    // Wine gives an inherited standard output volume 0: an unknown volume, not another one.
-    const bool volumes = a.volume == b.volume || (!links_seen && (a.volume == 0 || b.volume == 0));
-    return a.known && b.known && volumes && a.index[0] == b.index[0] && a.index[1] == b.index[1];
-}
 
 // A name as messages show it: as given between plain, or in double quotes with its control characters (C0, DEL, C1
 // as a byte or in UTF-8) escaped, so that every message is one line and no name can steer a terminal.
@@ -189,7 +199,7 @@ struct file {
     explicit file(std::string n, int d = -1) : name(std::move(n)), fd(d) {}
     std::string name;
     int fd = -1;
-    std::int64_t size = 0;     // at the open; 0 for anything but a regular file
+    std::int64_t size = 0;     // at the open
     identity id;               // of the file it opened
     bool failed = false;
     bool reader_left = false;  // standard output's reader left, which is no failure
@@ -213,58 +223,71 @@ void refuse(file& f, const char* what, const std::string& reason)
     fail(f, what, reason);
 }
 
-// A file an output must not be: an input, and where a missing one would be created; or an output opened before.
-struct held {
-    std::string name, place;
-    identity id;
+// The files an output must not be, by identity: the inputs, known before the
+// first output opens, and the outputs opened so far; and the inputs that are
+// links to no file yet, which a new output may turn out to be.
+struct run_files {
+    std::unordered_map<identity, std::string, identity_hash> inputs, outputs;
+    std::vector<std::string> dangling;
 };
 
-void open_input(file& f)
+std::string held_as(const run_files& run, const identity& id)
+{
+    for (const auto* held : {&run.inputs, &run.outputs})
+        if (const auto it = held->find(id); id.known && it != held->end())
+            return it->second;
+    return "";
+}
+
+// Opens f for reading; returns false where it is no regular file, which then gets no outputs.
+bool open_input(file& f)
 {
     errno = 0;
     f.fd = open_name(f.name, O_RDONLY);
     file_status st{};
     const int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (error != 0 || f.fd < 0)
-        return refuse(f, "cannot open for reading", reason_of(error));
-    f.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-    f.id = identity_of(f.fd, st);
+    // (a socket's open fails with ENXIO)
+    const bool regular = error == 0 ? S_ISREG(st.st_mode) : error != ENXIO;
+    if (error != 0 || !regular)
+        refuse(f, "cannot open for reading", regular ? reason_of(error) : "not a regular file");
+    f.size = f.fd < 0 ? 0 : static_cast<std::int64_t>(st.st_size);
+    f.id = f.fd < 0 ? identity{} : identity_of(f.fd, st);
+    return regular;
 }
 
-// Opens f for writing and empties it, unless it is, or would create, one of
-// the inputs, or is an output the run opened before, which then stays untouched:
-// opened without emptying or creating first, so that nothing is lost before the check.
-void open_output(file& f, const std::vector<held>& inputs, std::vector<held>& outputs)
+// Opens f for writing and empties it, unless it is one of the run's files,
+// which then stays untouched: an existing file is opened without emptying,
+// and a missing one created only where no link leads on from its name.
+void open_output(file& f, run_files& run)
 {
     const char* what = "cannot open for writing";
-    errno = 0;
-    f.fd = open_name(f.name, O_WRONLY);
-    const bool created = f.fd < 0 && errno == ENOENT;
-    if (created) {
-        const std::string place = place_of(f.name);
-        for (const held& in : inputs)
-            if (!place.empty() && place == in.place)
-                return fail(f, what, "it is the same file as " + shown(in.name));
+    bool created = false;
+    int error = 0;
+    for (int tries = 0; tries < 2 && f.fd < 0; ++tries) {
         errno = 0;
-        f.fd = open_name(f.name, O_WRONLY | O_CREAT);
+        if ((f.fd = open_name(f.name, O_WRONLY)) >= 0 || (error = errno) != ENOENT)
+            break;
+        errno = 0;
+        // O_EXCL follows no final link and takes no file that appeared meanwhile.
+        if ((f.fd = open_name(f.name, O_WRONLY | O_CREAT | O_EXCL)) >= 0 || (error = errno) != EEXIST)
+            break;
+        if (link_at(f.name, true))
+            return fail(f, what, "not writing through a dangling symbolic link");
     }
+    created = f.fd >= 0 && error == ENOENT;
     file_status st{};
-    int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : 0;
+    error = f.fd < 0 ? error : status_of(f.fd, st) != 0 ? errno : 0;
     if (error == 0) {
         f.id = identity_of(f.fd, st);
-        std::string same;
-        for (const held& in : inputs)
-            if (same.empty() && (same_file(f.id, in.id) || (created && !links_seen && !in.id.known &&
-                                                             same_file(f.id, identity_by_name(in.name)))))
-                same = in.name;
-        for (const held& out : outputs)
-            if (same.empty() && same_file(f.id, out.id))
-                same = out.name;
+        std::string same = held_as(run, f.id);
+        for (std::size_t i = 0; created && same.empty() && i < run.dangling.size(); ++i)
+            if (identity_by_name(run.dangling[i]) == f.id)
+                same = run.dangling[i];
         if (!same.empty()) {
             refuse(f, what, "it is the same file as " + shown(same));
             f.id = identity{};  // not this run's to write, nor to hold others against
             if (created)
-                remove_file(same);
+                remove_file(f.name);  // the run's own new file, by the name it created it by
             return;
         }
         // Only a regular file with bytes in it is emptied: a device takes no truncation.
@@ -273,7 +296,8 @@ void open_output(file& f, const std::vector<held>& inputs, std::vector<held>& ou
     }
     if (error != 0 || f.fd < 0)
         return refuse(f, what, reason_of(error));
-    outputs.push_back({f.name, "", S_ISCHR(st.st_mode) ? identity{} : f.id});  // a device keeps no bytes to mix
+    if (!S_ISCHR(st.st_mode))  // a device keeps no bytes to mix
+        run.outputs.emplace(f.id, f.name);
     if (created)
         keep_owner_access(f.fd, st);
     if (!S_ISREG(st.st_mode))
@@ -338,8 +362,10 @@ struct bitmap_seen {
 
 // The one pass: the bitmap's blocks of rows from its end, each folded into the
 // next bytes of packed and listed from those same bytes into listing, so both
-// are written in order. Zero bytes stand for rows that could not be read.
-void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen)
+// are written in order, and then, where preview is, drawn from those same rows
+// on it, top row first, while no step has failed. Zero bytes stand for rows
+// that could not be read.
+void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen, file* preview)
 {
     const std::int64_t rows = bitmap.fd < 0 ? 0 : whole_rows(bitmap.size);
     const std::int64_t block = std::clamp<std::int64_t>(rows, 1, block_rows);
@@ -349,6 +375,8 @@ void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen)
     auto in = buffer_for(bitmap, pixel_data_offset + block * row_bytes);
     auto bytes = buffer_for(packed, block);
     auto text = buffer_for(listing, static_cast<std::int64_t>(listing_max(static_cast<std::size_t>(block))));
+    const std::int64_t lines_max = std::min(block, preview_rows);
+    auto lines = preview ? buffer_for(*preview, lines_max * static_cast<std::int64_t>(preview_line_max)) : nullptr;
     if (!in || !bytes || !text)
         return;
     const std::size_t got = read_bytes(bitmap, 0, in.get(), head + (one_read ? static_cast<std::size_t>(rows * row_bytes) : 0));
@@ -370,6 +398,12 @@ void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen)
         done += n;
         write_bytes(listing, text.get(), list_block(bytes.get(), static_cast<std::size_t>(n), first, done == rows,
                                                    reinterpret_cast<char*>(text.get())));
+        for (std::int64_t j = n; lines && j > 0 && !bitmap.failed && !packed.failed && !listing.failed;) {
+            std::size_t used = 0;
+            for (const std::int64_t stop = std::max<std::int64_t>(0, j - lines_max); j > stop; --j)
+                used += preview_line(row + (j - 1) * row_bytes, reinterpret_cast<char*>(lines.get()) + used);
+            write_bytes(*preview, lines.get(), used);
+        }
     }
 }
 
@@ -382,54 +416,38 @@ int warn_about(const file& bitmap, const bitmap_seen& seen)
     std::string text;
     const std::vector<warning> found = describe_bitmap(seen.head, seen.head_size, bitmap.size, seen.counts, !bitmap.failed);
     for (const warning& w : found)
-        text += message(bitmap.name, "warning", w.text) + (w.hint.empty() ? "" : message(bitmap.name, "hint", w.hint));
+        text += message(bitmap.name, "warning", w.text) + (w.repeated ? "" : message(bitmap.name, "hint", w.hint));
     print(text);
     return static_cast<int>(found.size());
 }
 
-// The preview of the rows bitmap had at its conversion, top row (the file's
-// last) first, each folded anew, so that every byte stands beside its own row.
-void write_preview(file& bitmap, file& out)
-{
-    const std::int64_t rows = whole_rows(bitmap.size);
-    const std::int64_t block = std::clamp<std::int64_t>(rows, 1, preview_rows);
-    const auto in = buffer_for(bitmap, block * row_bytes);
-    const auto text = buffer_for(out, block * static_cast<std::int64_t>(preview_line_max));
-    for (std::int64_t done = 0; in && text && done < rows && !out.failed;) {
-        const std::int64_t n = std::min(rows - done, block);
-        const auto want = static_cast<std::size_t>(n * row_bytes);
-        if (read_bytes(bitmap, pixel_data_offset + (rows - done - n) * row_bytes, in.get(), want) < want)
-            return;
-        std::size_t used = 0;
-        for (std::int64_t j = n - 1; j >= 0; --j)
-            used += preview_line(in.get() + j * row_bytes, reinterpret_cast<char*>(text.get()) + used);
-        write_bytes(out, text.get(), used);
-        done += n;
-    }
-}
-
 std::string beside(const std::string& name, const char* ending) { return name.substr(0, name.size() - 4) + ending; }
+
+// Whether a name ends in .bmp: the last four bytes, only the letters in either case.
+bool bmp_name(const std::string& a)
+{
+    const char* e = a.c_str() + a.size() - (a.size() < 4 ? 0 : 4);
+    return a.size() >= 4 && e[0] == '.' && (e[1] | 0x20) == 'b' && (e[2] | 0x20) == 'm' && (e[3] | 0x20) == 'p';
+}
 
 struct options {
     bool help = false, version = false, preview = false, strict = false, usage_error = false;
     std::vector<std::string> names;
 };
 
-options parse(int argc, char** argv)
+options parse(const std::vector<std::string>& args)
 {
     options o;
     bool more_options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        std::string end = a.substr(a.size() < 4 ? 0 : a.size() - 4);
-        std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return c | 0x20; });
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (more_options && a == "--")
             more_options = false;
         else if (more_options && (a == "--help" || a == "-h"))
             o.help = true;
         else if (more_options && (a == "--version" || a == "--preview" || a == "--strict"))
             (a == "--version" ? o.version : a == "--preview" ? o.preview : o.strict) = true;
-        else if ((more_options && a.starts_with("-")) || end != ".bmp") {
+        else if ((more_options && a.starts_with("-")) || !bmp_name(a)) {
             print(more_options && a.starts_with("-") ? "bmplist: unknown argument " + shown(a, "'") + " (see bmplist --help)\n"
                                                      : "bmplist: " + shown(a, "'") + " does not end in .bmp (see bmplist --help)\n");
             o.usage_error = true;
@@ -461,33 +479,77 @@ void prepare_process()
 #endif
 }
 
-// Converts one bitmap and, when preview is, previews it on out after every step succeeded.
-bool convert(const std::string& name, const std::vector<held>& inputs, std::vector<held>& outputs, bool preview,
-             const std::string& header, file& out, int& warnings)
+// The run's file that standard stream fd is, or "" where it is none of them;
+// a character device such as /dev/null keeps no bytes to mix.
+std::string stream_file(int fd, const std::vector<std::string>& names)
+{
+    file_status st{};
+    const identity id = status_of(fd, st) == 0 && !S_ISCHR(st.st_mode) ? identity_of(fd, st) : identity{};
+    for (std::size_t i = 0; i < names.size() && id.known; ++i)
+        for (const std::string& f : {names[i], beside(names[i], ".out"), beside(names[i], ".txt")}) {
+            const identity other = identity_by_name(f);
+            if (other.known && other.index[0] == id.index[0] && other.index[1] == id.index[1] &&
+                (other.volume == id.volume || (stream_volume_unknown && id.volume == 0)))
+                return f;
+        }
+    return "";
+}
+
+// Where a preview goes, and whether a block of it was printed yet.
+struct preview_to {
+    file& out;
+    bool wanted, headed, started = false;
+};
+
+// Converts one bitmap and, where the preview is wanted and its files opened,
+// previews it in the same pass under its header; its warnings come after.
+bool convert(const std::string& name, run_files& run, preview_to& preview, int& warnings)
 {
     file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")};
-    open_input(bitmap);
-    open_output(packed, inputs, outputs);
-    open_output(listing, inputs, outputs);
+    if (open_input(bitmap)) {
+        open_output(packed, run);
+        open_output(listing, run);
+    }
+    file* shown_on = nullptr;
+    if (preview.wanted && !bitmap.failed && !packed.failed && !listing.failed) {
+        // Several previews are told apart as head tells files apart.
+        const std::string header = (preview.started ? "\n==> " : "==> ") + shown(name) + " <==\n";
+        if (preview.headed)
+            write_bytes(preview.out, header.data(), header.size());
+        preview.started = true;
+        shown_on = &preview.out;
+    }
     bitmap_seen seen;
-    convert_rows(bitmap, packed, listing, seen);
+    convert_rows(bitmap, packed, listing, seen, shown_on);
     warnings += warn_about(bitmap, seen);
     bool ok = close_file(packed);
     ok &= close_file(listing);
-    if (preview && ok && bitmap.fd >= 0 && !bitmap.failed) {
-        write_bytes(out, header.data(), header.size());
-        write_preview(bitmap, out);
-    }
     return close_file(bitmap) && ok;
 }
 
 } // namespace
 
+#ifdef _WIN32
+// msvcrt's own parse of the command line into UTF-16 arguments, as a wmain gets them.
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, int* start_info);
+#endif
+
 int main(int argc, char** argv)
 {
     prepare_process();
+#ifdef _WIN32
+    wchar_t **wargv = nullptr, **env = nullptr;
+    int start_info = 0;
+    __wgetmainargs(&argc, &wargv, &env, 0, &start_info);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(utf8(wargv[i]));
+    (void)argv;
+#else
+    const std::vector<std::string> args(argv, argv + argc);
+#endif
     // A run replaces files: neither a mistyped option nor --help may start one.
-    options o = parse(argc, argv);
+    options o = parse(args);
     if (o.usage_error)
         return 2;
     file out{"standard output", 1};
@@ -501,36 +563,26 @@ int main(int argc, char** argv)
     bool ok = true;
     int warnings = 0;
     try {
-        // Only a missing input can be created, so only its place matters.
-        std::vector<held> inputs, outputs;
-        for (const std::string& name : o.names) {
-            const identity id = identity_by_name(name);
-            inputs.push_back({name, id.known ? "" : place_of(name), id});
-        }
+        // Every input is known before the first output opens.
+        run_files run;
+        for (const std::string& name : o.names)
+            if (const identity id = identity_by_name(name); id.known)
+                run.inputs.emplace(id, name);
+            else if (link_at(name, false))
+                run.dangling.push_back(name);
         // Standard output and error are held against every file of the run before anything is written.
-        const auto run_file = [&o](int fd) {
-            file_status st{};
-            const identity id = status_of(fd, st) == 0 && S_ISREG(st.st_mode) ? identity_of(fd, st) : identity{};
-            for (std::size_t i = 0; i < o.names.size() && id.known; ++i)
-                for (const std::string& f : {o.names[i], beside(o.names[i], ".out"), beside(o.names[i], ".txt")})
-                    if (same_file(id, identity_by_name(f)))
-                        return f;
-            return std::string();
-        };
         // Messages into one of the files would change it: they go nowhere, and the run fails.
-        if (!run_file(2).empty()) {
+        if (!stream_file(2, o.names).empty()) {
             ok = false;
             (void)!std::freopen(null_device, "w", stderr);  // where it cannot, there is nowhere to say so
         }
-        if (const std::string f = o.preview ? run_file(1) : ""; !f.empty()) {
+        if (const std::string f = o.preview ? stream_file(1, o.names) : ""; !f.empty()) {
             fail(out, ("it is the same file as " + shown(f)).c_str(), "");
             o.preview = false;
         }
-        for (std::size_t i = 0; i < o.names.size(); ++i) {
-            // Several previews are told apart as head tells files apart.
-            const std::string header = o.names.size() == 1 ? "" : (i == 0 ? "==> " : "\n==> ") + shown(o.names[i]) + " <==\n";
-            ok &= convert(o.names[i], inputs, outputs, o.preview, header, out, warnings);
-        }
+        preview_to preview{out, o.preview, o.names.size() > 1};
+        for (const std::string& name : o.names)
+            ok &= convert(name, run, preview, warnings);
     } catch (const std::bad_alloc&) {
         // Buffers say so themselves; this is for the little memory a name or a message takes.
         print("bmplist: cannot allocate memory\n");
