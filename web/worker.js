@@ -2,6 +2,20 @@
 // takes {id, op, ...} and answers {id, result} or {id, error}; every result's
 // parts are named by the core. A trap in the core (it ran out of memory, say)
 // leaves its memory in no known state, so the core is started afresh.
+//
+// The ops:
+// - bmp {bytes}, rows {rows} (32-pixel rows, 4 bytes each, top first),
+//   display {bytes} (row bytes, laid out): convert() the bitmap, answering
+//   {bmp, out, txt, messages, warnings} (warnings: the core's, in JSON).
+// - picture {rgba, width, height, background: [r, g, b], threshold (1 to
+//   255), invert, fit, fitRows (1 to 65,535), rotate (0, 90, 180 or 270,
+//   clockwise), flipH, flipV, placement ("layout" or "drawn"), columnsFrom}:
+//   RGBA pixels as decodePicture gives them, straight alpha, made one bit by
+//   the core alone; answers what convert() does, and picture: {across, down,
+//   columns, wider, fitted: {width, height, rows}, width, height, columnsFrom,
+//   rows, warnings: [{kind, numbers, text}]} (see /work/brief/picture-op.md).
+// - parse {text}: {bytes, error, label}; error and label "" where there is none.
+// - reach {first, count}: the pixel_reach of the last bitmap converted.
 let wasm = null;
 let core = null;
 let kept = null; // the bitmap last converted, in the core's memory, for its pixels' reach: {p, n}
@@ -66,14 +80,41 @@ function convert(bmp) {
   return { bmp, ...parts };
 }
 
+// The picture op: every option checked here, so that the core sees only what it takes.
+function picture(o) {
+  const whole = (v, from, to) => Number.isInteger(v) && v >= from && v <= to;
+  const wrong = [
+    !(o.rgba instanceof Uint8Array) && "rgba",
+    !(whole(o.width, 1, 2 ** 31) && whole(o.height, 1, 2 ** 31) && o.rgba?.length === 4 * o.width * o.height) && "width and height",
+    !(Array.isArray(o.background) && o.background.length === 3 && o.background.every((c) => whole(c, 0, 255))) && "background",
+    !whole(o.threshold, 1, 255) && "threshold",
+    !whole(o.fitRows, 1, 65535) && "fitRows",
+    ![0, 90, 180, 270].includes(o.rotate) && "rotate",
+    !["layout", "drawn"].includes(o.placement) && "placement",
+    !whole(o.columnsFrom, 0, 2 ** 31 - 1) && "columnsFrom",
+  ].filter(Boolean);
+  if (wrong.length) throw new RangeError(`the picture op was given a wrong ${wrong.join(", ")}`);
+  const p = put(o.rgba);
+  let parts;
+  try {
+    const [r, g, b] = o.background;
+    parts = take(core.bmplist_picture(p, o.width, o.height, (r << 16) | (g << 8) | b, o.threshold, o.invert ? 1 : 0, o.fit ? 1 : 0,
+      o.fitRows, o.rotate, o.flipH ? 1 : 0, o.flipV ? 1 : 0, o.placement === "layout" ? 1 : 0, o.columnsFrom), "the picture");
+  } finally {
+    core.bmplist_free(p);
+  }
+  return { ...convert(parts.bmp), picture: JSON.parse(new TextDecoder().decode(parts.picture)) };
+}
+
 const ops = {
   bmp: ({ bytes }) => convert(bytes),
   rows: ({ rows }) => convert(call("bmplist_bitmap", rows, "the bitmap").bmp),
   display: ({ bytes }) => convert(call("bmplist_bitmap", call("bmplist_lay_out", bytes, "the rows").rows, "the bitmap").bmp),
   parse: ({ text }) => {
-    const { bytes, error } = call("bmplist_parse", new TextEncoder().encode(text), "the listing");
-    return { bytes, error: new TextDecoder().decode(error) };
+    const { bytes, error, label } = call("bmplist_parse", new TextEncoder().encode(text), "the listing");
+    return { bytes, error: new TextDecoder().decode(error), label: new TextDecoder().decode(label) };
   },
+  picture,
   reach: ({ first, count }) => (kept ? take(core.bmplist_reach(kept.p, kept.n, first, count), "the pixels") : { reach: new Uint8Array(0) }),
 };
 

@@ -4,8 +4,9 @@ import { execFileSync } from "node:child_process";
 import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
-export // A PNG of width x height RGBA pixels, written with node's zlib.
-function png(width, height, rgba) {
+export // A PNG of width x height RGBA pixels, written with node's zlib; chunks
+// ({type: data}, such as gAMA) go before the pixels.
+function png(width, height, rgba, chunks = {}) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -31,7 +32,83 @@ function png(width, height, rgba) {
   const raw = Buffer.alloc(height * (1 + 4 * width));
   for (let y = 0; y < height; ++y) Buffer.from(rgba.subarray(4 * width * y, 4 * width * (y + 1))).copy(raw, y * (1 + 4 * width) + 1);
   return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr),
+    ...Object.entries(chunks).map(([type, data]) => chunk(type, Buffer.from(data))),
     chunk("IDAT", zlib.deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+// The distinct colours of width x height RGBA pixels, alpha 0 as one (index 0 where
+// there is one, the GIF's transparent colour), at most 256; and each pixel's index.
+function palette(width, height, rgba) {
+  const colours = new Map();
+  const transparent = rgba.some((v, i) => i % 4 === 3 && v === 0);
+  if (transparent) colours.set(-1, 0);
+  const index = new Uint8Array(width * height);
+  for (let i = 0; i < width * height; ++i) {
+    const key = rgba[4 * i + 3] === 0 ? -1 : rgba[4 * i] << 16 | rgba[4 * i + 1] << 8 | rgba[4 * i + 2];
+    if (!colours.has(key)) colours.set(key, colours.size);
+    index[i] = colours.get(key);
+  }
+  if (colours.size > 256) throw new RangeError("more than 256 colours");
+  return { colours: [...colours.keys()], index, transparent };
+}
+
+// A GIF of width x height RGBA pixels, each opaque or fully transparent, of
+// at most 256 colours: its codes 9 bits each, a clear code every 128, well before the codes would need 10.
+export function gif(width, height, rgba) {
+  const { colours, index, transparent } = palette(width, height, rgba);
+  const table = Buffer.alloc(3 * 256);
+  colours.forEach((c, i) => c >= 0 && table.set([c >> 16, (c >> 8) & 255, c & 255], 3 * i));
+  const codes = [];
+  index.forEach((v, i) => {
+    if (i % 128 === 0) codes.push(256);
+    codes.push(v);
+  });
+  codes.push(257);
+  const packed = Buffer.alloc(Math.ceil((codes.length * 9) / 8));
+  codes.forEach((c, i) => {
+    for (let b = 0; b < 9; ++b) if (c >> b & 1) packed[(9 * i + b) >> 3] |= 1 << ((9 * i + b) & 7);
+  });
+  const blocks = [];
+  for (let at = 0; at < packed.length; at += 255) {
+    const part = packed.subarray(at, at + 255);
+    blocks.push(Buffer.from([part.length]), part);
+  }
+  const screen = Buffer.alloc(7);
+  screen.writeUInt16LE(width, 0);
+  screen.writeUInt16LE(height, 2);
+  screen[4] = 0xf7; // a global table of 256 colours
+  const control = Buffer.from([0x21, 0xf9, 4, transparent ? 1 : 0, 0, 0, 0, 0]);
+  const descriptor = Buffer.alloc(10);
+  descriptor[0] = 0x2c;
+  descriptor.writeUInt16LE(width, 5);
+  descriptor.writeUInt16LE(height, 7);
+  return Buffer.concat([Buffer.from("GIF89a", "latin1"), screen, table, control, descriptor, Buffer.from([8]), ...blocks,
+    Buffer.from([0, 0x3b])]);
+}
+
+// A 32-bit BMP of width x height RGBA pixels (a BITMAPV4 header, alpha in its
+// own mask), bottom-up.
+export function bmp32(width, height, rgba) {
+  const h = Buffer.alloc(14 + 108);
+  h.write("BM", 0, "latin1");
+  h.writeUInt32LE(h.length + 4 * width * height, 2);
+  h.writeUInt32LE(h.length, 10);
+  h.writeUInt32LE(108, 14);
+  h.writeInt32LE(width, 18);
+  h.writeInt32LE(height, 22);
+  h.writeUInt16LE(1, 26);
+  h.writeUInt16LE(32, 28);
+  h.writeUInt32LE(3, 30); // bit fields
+  h.writeUInt32LE(4 * width * height, 34);
+  [0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000].forEach((m, i) => h.writeUInt32LE(m >>> 0, 54 + 4 * i));
+  h.write("BGRs", 70, "latin1"); // LCS_sRGB
+  const pixels = Buffer.alloc(4 * width * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const s = 4 * (width * y + x), d = 4 * (width * (height - 1 - y) + x);
+      pixels.set([rgba[s + 2], rgba[s + 1], rgba[s], rgba[s + 3]], d);
+    }
+  return Buffer.concat([h, pixels]);
 }
 
 // A PNG of the rows given as strings, "#" dark and anything else white.

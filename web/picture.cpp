@@ -1,0 +1,141 @@
+// A picture made one bit for the page, from the RGBA pixels a browser decoded:
+// every step in integers, so that the bytes depend on the pixels alone.
+#include "page_core.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bmplist {
+
+namespace {
+
+// The sums of area_sums, for greys given a source row at a time by row_of(y, out).
+template <class Row>
+std::vector<std::int64_t> scaled_sums(Row row_of, std::int64_t sw, std::int64_t sh, std::int64_t tw, std::int64_t th)
+{
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(tw * th), 0);
+    std::vector<std::uint32_t> grey(static_cast<std::size_t>(sw));
+    std::vector<std::int64_t> across(static_cast<std::size_t>(tw));
+    for (std::int64_t y = 0; y < sh; ++y) {
+        row_of(y, grey.data());
+        std::fill(across.begin(), across.end(), 0);
+        for (std::int64_t x = 0; x < sw; ++x)
+            for (std::int64_t i = x * tw / sw; i < tw && i * sw < (x + 1) * tw; ++i) {
+                const std::int64_t w = std::min((x + 1) * tw, (i + 1) * sw) - std::max(x * tw, i * sw);
+                across[static_cast<std::size_t>(i)] += w * grey[static_cast<std::size_t>(x)];
+            }
+        for (std::int64_t j = y * th / sh; j < th && j * sh < (y + 1) * th; ++j) {
+            const std::int64_t w = std::min((y + 1) * th, (j + 1) * sh) - std::max(y * th, j * sh);
+            for (std::int64_t i = 0; i < tw; ++i)
+                sums[static_cast<std::size_t>(j * tw + i)] += w * across[static_cast<std::size_t>(i)];
+        }
+    }
+    return sums;
+}
+
+std::string columns_text(std::int64_t a, std::int64_t b)
+{
+    return a == b ? "column " + std::to_string(a) : "columns " + std::to_string(a) + " to " + std::to_string(b);
+}
+
+} // namespace
+
+std::vector<std::int64_t> area_sums(const std::uint32_t* grey, std::int64_t sw, std::int64_t sh, std::int64_t tw, std::int64_t th)
+{
+    return scaled_sums([&](std::int64_t y, std::uint32_t* out) { std::copy_n(grey + y * sw, sw, out); }, sw, sh, tw, th);
+}
+
+picture_plan plan_picture(std::int64_t width, std::int64_t height, const picture_options& o)
+{
+    picture_plan p;
+    const bool turned = o.rotate == 90 || o.rotate == 270;
+    p.across = turned ? height : width;
+    p.down = turned ? width : height;
+    p.columns = o.layout ? 8 : 32;
+    p.wider = p.across > p.columns;
+    // The smaller of columns / across and fit_rows / down decides; the other side is rounded.
+    const std::int64_t rows = o.fit_rows, cols = p.columns;
+    if (cols * p.down <= rows * p.across) {
+        p.fit_width = cols;
+        p.fit_height = std::max<std::int64_t>(1, (2 * p.down * cols + p.across) / (2 * p.across));
+    } else {
+        p.fit_height = rows;
+        p.fit_width = std::max<std::int64_t>(1, (2 * p.across * rows + p.down) / (2 * p.down));
+    }
+    if (o.fit) {
+        p.width = p.fit_width, p.height = p.fit_height, p.rows = rows;
+        p.x0 = (cols - p.width) / 2, p.y0 = (rows - p.height) / 2;
+        return p;
+    }
+    p.width = p.across, p.height = p.down;
+    p.rows = std::min(p.down, max_picture_rows);
+    p.from = std::clamp<std::int64_t>(o.columns_from, 0, std::max<std::int64_t>(0, p.across - cols));
+    if (p.wider) {
+        const std::int64_t last = p.from + cols - 1;
+        std::string cut = p.from > 0 ? columns_text(0, p.from - 1) : "";
+        if (last < p.across - 1)
+            cut += (cut.empty() ? "" : " and ") + columns_text(last + 1, p.across - 1);
+        p.warnings.push_back({"columns_cut", {p.from, last, p.across},
+                              cut + " of the picture are not on the display: the placement takes its " + columns_text(p.from, last) +
+                                  " of " + std::to_string(p.across)});
+    }
+    if (p.down > max_picture_rows)
+        p.warnings.push_back({"rows_cut", {max_picture_rows, p.down},
+                              "rows " + std::to_string(max_picture_rows) + " to " + std::to_string(p.down - 1) +
+                                  " of the picture are not on the display: a picture gives at most " +
+                                  std::to_string(max_picture_rows) + " rows"});
+    return p;
+}
+
+void picture_rows(const unsigned char* rgba, std::int64_t width, std::int64_t height, const picture_options& o,
+                  const picture_plan& p, unsigned char* rows)
+{
+    const auto grey_at = [&](std::int64_t x, std::int64_t y) {
+        const unsigned char* px = rgba + 4 * (y * width + x);
+        return grey_of(flatten(px[0], px[3], o.background[0]), flatten(px[1], px[3], o.background[1]),
+                       flatten(px[2], px[3], o.background[2]));
+    };
+    // Darker than the threshold: the grey, a mean over `over` source pixels, below threshold levels.
+    const auto set = [&](std::int64_t sum, std::int64_t over) { return (sum < std::int64_t{1000} * o.threshold * over) != o.invert; };
+    const bool blank = set(grey_of(o.background[0], o.background[1], o.background[2]), 1);
+    // The picture scaled, in its own orientation: tw x th.
+    const bool turned = o.rotate == 90 || o.rotate == 270;
+    const std::int64_t tw = turned ? p.height : p.width, th = turned ? p.width : p.height;
+    std::vector<std::int64_t> sums;
+    if (o.fit)
+        sums = scaled_sums([&](std::int64_t y, std::uint32_t* out) {
+            for (std::int64_t x = 0; x < width; ++x)
+                out[x] = grey_at(x, y);
+        }, width, height, tw, th);
+    std::memset(rows, 0, static_cast<std::size_t>(row_bytes * p.rows));
+    for (std::int64_t r = 0; r < p.rows; ++r) {
+        unsigned char* row = rows + row_bytes * r;
+        std::uint8_t byte = 0;
+        for (std::int64_t c = 0; c < p.columns; ++c) {
+            // The pixel of the picture as placed, then as turned, then as scaled in its own orientation.
+            std::int64_t u = c - p.x0 + p.from, v = r - p.y0;
+            bool on = blank;
+            if (u >= 0 && u < p.width && v >= 0 && v < p.height) {
+                if (o.flip_h)
+                    u = p.width - 1 - u;
+                if (o.flip_v)
+                    v = p.height - 1 - v;
+                const std::int64_t x = o.rotate == 0 ? u : o.rotate == 90 ? v : o.rotate == 180 ? tw - 1 - u : tw - 1 - v;
+                const std::int64_t y = o.rotate == 0 ? v : o.rotate == 90 ? th - 1 - u : o.rotate == 180 ? th - 1 - v : u;
+                on = o.fit ? set(sums[static_cast<std::size_t>(y * tw + x)], width * height) : set(grey_at(x, y), 1);
+            }
+            if (!on)
+                continue;
+            if (o.layout)
+                byte = static_cast<std::uint8_t>(byte | 0x80u >> c);
+            else
+                row[c / 8] = static_cast<unsigned char>(row[c / 8] | 0x80u >> (c % 8));
+        }
+        if (o.layout)
+            lay_out(byte, row);
+    }
+}
+
+} // namespace bmplist
