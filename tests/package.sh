@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The packages as a user gets them (after scripts/package): the .deb's exact
-# contents and fields, lintian with nothing to say, as root apt install, the
-# installed bmplist and dpkg -r; the zip's files and its bmplist.exe under
-# Wine (both set against the Linux build scripts/package made); and a second
-# build from a clone of the commit, elsewhere and later,
-# giving the same bytes.
+# contents and fields, lintian with nothing to say, its CMake package found,
+# as root apt install, the installed bmplist and dpkg -r; the zip's files,
+# its bmplist.exe under Wine (both set against the Linux build scripts/package
+# made) and its CMake package found; each --help naming its documentation;
+# and a second build from a clone of the commit, elsewhere and later, giving
+# the same bytes.
 # usage: tests/package.sh VERSION
 # The check functions run through check, which shellcheck does not follow.
 # shellcheck disable=SC2317
@@ -17,6 +18,9 @@ lib_start
 "$top/scripts/setup" test >/dev/null || exit 1
 deb=$(ls "$top"/build/package/bmplist_"$version"_*.deb)
 zip=$top/build/package/bmplist-$version-win32.zip
+# What scripts/package built the packages from, and a Wine prefix of that build's.
+page=$top/build/package/deb-build/web/bmplist.html
+wine=$top/build/package/win32-build/wine
 as_user=()
 [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work" TMPDIR="$work")
 
@@ -27,7 +31,9 @@ check() {
 }
 contents() {
     local want got field
-    want=$(printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/bmplist ./usr/share/ ./usr/share/bmplist/ ./usr/share/bmplist/bmplist.html \
+    want=$(printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/bmplist \
+        ./usr/lib/ ./usr/lib/cmake/ ./usr/lib/cmake/bmplist/ ./usr/lib/cmake/bmplist/bmplistConfig.cmake \
+        ./usr/lib/cmake/bmplist/bmplistConfigVersion.cmake ./usr/share/ ./usr/share/bmplist/ ./usr/share/bmplist/bmplist.html \
         ./usr/share/doc/ ./usr/share/doc/bmplist/ \
         ./usr/share/doc/bmplist/LICENSE ./usr/share/doc/bmplist/NEWS.md.gz ./usr/share/doc/bmplist/README.md ./usr/share/doc/bmplist/changelog.gz \
         ./usr/share/doc/bmplist/copyright ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/bmplist.1.gz)
@@ -52,8 +58,30 @@ unpacked() {
     zcat "$d/changelog.gz" >"$work/changelog"
     [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || { echo "changelog version"; return 1; }
     cmp "$d/LICENSE" "$top/LICENSE" || return 1
-    cmp "$work/deb/usr/share/bmplist/bmplist.html" "$top/build/web/bmplist.html" || { echo "the page is not the one built"; return 1; }
-    grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright"
+    cmp "$work/deb/usr/share/bmplist/bmplist.html" "$page" || { echo "the page is not the one built"; return 1; }
+    grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright" || return 1
+    "$work/deb/usr/bin/bmplist" --help | grep -qF 'the manual (man bmplist) and /usr/share/doc/bmplist' ||
+        { echo "--help does not name the manual and /usr/share/doc/bmplist"; return 1; }
+}
+# cmake_finds WANT CMAKE-ARG...: a fresh project, configured with CMAKE-ARGs,
+# has find_package(bmplist 1.5) give bmplist::bmplist at WANT
+cmake_finds() {
+    local want=$1 p
+    shift
+    p=$(mktemp -d "$work/finds.XXXXXX")
+    cat >"$p/CMakeLists.txt" <<'END'
+cmake_minimum_required(VERSION 3.20)
+project(finds NONE)
+find_package(bmplist 1.5 REQUIRED)
+get_target_property(at bmplist::bmplist IMPORTED_LOCATION)
+message(STATUS "bmplist::bmplist is ${at}")
+END
+    cmake -S "$p" -B "$p/build" "$@" >"$p/log" 2>&1 || { tail -n 5 "$p/log"; return 1; }
+    grep -qxF -- "-- bmplist::bmplist is $want" "$p/log" || { grep -F 'bmplist::bmplist' "$p/log"; return 1; }
+}
+deb_cmake() {
+    cmake_finds "$work/deb/usr/bin/bmplist" -Dbmplist_DIR="$work/deb/usr/lib/cmake/bmplist" &&
+        cmake_finds "$work/deb/usr/bin/bmplist" -DCMAKE_PREFIX_PATH="$work/deb/usr"
 }
 lint() {
     local tags
@@ -84,13 +112,14 @@ windows() {
     d=$(mktemp -d "$work/zip.XXXXXX")
     folder=$d/bmplist-$version-win32
     (cd "$d" && unzip -q "$zip") || return 1
-    [ "$(cd "$d" && find . -type f | sort | tr '\n' ' ')" = "./bmplist-$version-win32/LICENSE.txt ./bmplist-$version-win32/NEWS.txt ./bmplist-$version-win32/README-windows.txt ./bmplist-$version-win32/bmplist.exe ./bmplist-$version-win32/bmplist.html ./bmplist-$version-win32/bmplist.txt ./bmplist-$version-win32/display.bmp " ] ||
+    [ "$(cd "$d" && find . -type f | sort | tr '\n' ' ')" = "$(printf "./bmplist-$version-win32/%s " LICENSE.txt NEWS.txt README-windows.txt bmplist.exe bmplist.html bmplist.txt \
+        bmplistConfig.cmake bmplistConfigVersion.cmake display.bmp)" ] ||
         { echo "files: $(cd "$d" && find . -type f | sort)"; return 1; }
     local text
     for text in README-windows.txt NEWS.txt LICENSE.txt bmplist.txt; do
         ! grep -q $'[^\r]$' "$folder/$text" || { echo "$text has a line without CR LF"; return 1; }
     done
-    cmp "$folder/bmplist.html" "$top/build/web/bmplist.html" || { echo "the zip's page is not the one built"; return 1; }
+    cmp "$folder/bmplist.html" "$page" || { echo "the zip's page is not the one built"; return 1; }
     cmp "$folder/display.bmp" "$top/examples/display.bmp" || { echo "the zip's display.bmp is not the example"; return 1; }
     # The guide's list of what the folder holds is what it holds, and it sends
     # the user to nothing that is not there.
@@ -98,10 +127,14 @@ windows() {
       "$(cd "$folder" && find . -type f -printf '%P\n' | sort)" ] || { echo "the guide's list of the folder is not what it holds"; return 1; }
     ! grep -n 'README\.md\|man bmplist\|/usr/share\|docs/' "$folder/README-windows.txt" || { echo "the guide names what the zip lacks"; return 1; }
     # The guide's first example, in the unzipped folder as it stands.
-    (cd "$folder" && env WINEARCH=win32 WINEPREFIX="$top/build/mingw-i686/wine" WINEDEBUG=-all wine ./bmplist.exe --strict) || return 1
+    (cd "$folder" && env WINEARCH=win32 WINEPREFIX="$wine" WINEDEBUG=-all wine ./bmplist.exe --strict) || return 1
     cmp "$folder/display.out" "$work/native.out" && cmp "$folder/display.txt" "$work/native.txt" || return 1
     for f in display.out display.txt; do rm "$folder/$f"; done
-    example env WINEARCH=win32 WINEPREFIX="$top/build/mingw-i686/wine" WINEDEBUG=-all wine "$folder/bmplist.exe"
+    example env WINEARCH=win32 WINEPREFIX="$wine" WINEDEBUG=-all wine "$folder/bmplist.exe" || return 1
+    env WINEARCH=win32 WINEPREFIX="$wine" WINEDEBUG=-all wine "$folder/bmplist.exe" --help |
+        grep -qF 'README-windows.txt beside bmplist.exe' || { echo "--help does not name README-windows.txt"; return 1; }
+    # A Windows user's CMake finds the package in the folder, either way.
+    cmake_finds "$folder/bmplist.exe" -DCMAKE_PREFIX_PATH="$folder" && cmake_finds "$folder/bmplist.exe" -Dbmplist_DIR="$folder"
 }
 # The same commit, cloned into a path with a space, packed again a while later.
 again() {
@@ -111,11 +144,12 @@ again() {
 }
 
 mkdir "$work/native" && cp "$top/examples/display.bmp" "$work/native/"
-(cd "$work/native" && "$top/build/deb/bmplist") && mv "$work/native/display.out" "$work/native.out" &&
+(cd "$work/native" && "$top/build/package/deb-build/bmplist") && mv "$work/native/display.out" "$work/native.out" &&
     mv "$work/native/display.txt" "$work/native.txt"
 check "the .deb holds bmplist, the page, its manual, README, NEWS, LICENSE, changelog and copyright, and its fields" contents
 check "the .deb's bmplist needs the C library only; its changelog, news and copyright are Debian's" unpacked
 check "lintian has nothing to say of the .deb" lint
+check "the .deb's CMake package, unpacked, finds the bmplist beside it, by bmplist_DIR and by CMAKE_PREFIX_PATH" deb_cmake
 if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
     if dpkg -s bmplist >/dev/null 2>&1; then
         skip_case "installing the .deb" "a bmplist package is installed already"
@@ -123,6 +157,7 @@ if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
         check "apt install of the .deb, as the README shows it, installs it" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$(realpath "$deb")"
         check "the installed bmplist has its version and manual" installed
         check "the installed bmplist converts the example" example bmplist
+        check "a CMake project finds the installed package with no hint: /usr/bin/bmplist" cmake_finds /usr/bin/bmplist
         check "dpkg -r removes every file it installed" dpkg -r bmplist
         check "and they are gone" removed
     fi

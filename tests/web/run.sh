@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds the page into OUT and tests it in BROWSER against the command BMPLIST,
-# installing puppeteer-core as package-lock.json pins it where it is missing.
-# usage: tests/web/run.sh BMPLIST OUT BROWSER...
+# Tests the built page in each BROWSER against the command BMPLIST, with
+# puppeteer-core from tests/web/node_modules (scripts/setup test installs it
+# as package-lock.json pins it). It builds and installs nothing.
+# usage: tests/web/run.sh BMPLIST PAGE BROWSER...
+#   PAGE  the page bmplist.html, or a build directory that holds it as web/bmplist.html
 set -euo pipefail
-bmplist=$1 out=$2
+bmplist=$1 page=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/../../scripts/web" "$out" >/dev/null
-[ -d "$here/node_modules/puppeteer-core" ] || (cd "$here" && npm ci --no-audit --no-fund >/dev/null)
-exec node "$here/page.mjs" "$bmplist" "$out/bmplist.html" "$here/../fixtures" "$@"
+[ -d "$page" ] && page=$page/web/bmplist.html
+missing=()
+[ -f "$page" ] || missing+=("the page $page (a build where clang++ for wasm32 is found makes it; scripts/web builds one)")
+[ -d "$here/node_modules/puppeteer-core" ] || missing+=("$here/node_modules (scripts/setup test runs npm ci there)")
+command -v node >/dev/null || missing+=("node (scripts/setup test installs it)")
+if [ ${#missing[@]} -gt 0 ]; then
+    printf 'tests/web/run.sh: missing %s\n' "${missing[@]}" >&2
+    exit 1
+fi
+exec node "$here/page.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"
