@@ -1,0 +1,372 @@
+// The editor: #editor, the display drawn at a size a finger or a mouse can
+// hit, and drawn on with the tools (pencil, eraser, line, rectangle, filled
+// rectangle, fill) by pointer, touch or keyboard; the zoom; clear, invert,
+// rows added or removed at the bottom; and, beside it, the bitmap's 32 pixels
+// a row coloured by what each reaches. Each stroke is one step of the history
+// (state.js), converted when it ends; nothing around the surface moves meanwhile.
+
+const PART_ROWS = 2048; // rows a canvas of the display
+const MAX_SURFACE = 8 * MAX_ROWS; // CSS pixels: browsers lay out no element much taller than 17 million
+const ZOOMS = [8, 12, 16, 24, 32, 48];
+// The colours of pixel_reach, as 32-bit RGBA in memory order (little-endian).
+const REACH_COLOURS = [0xffffffff, 0xff999999, 0xff111111, 0xff0088dd, 0xff0000cc];
+const TOOL_KEYS = { p: "pencil", e: "eraser", l: "line", r: "rect", b: "box", f: "fill" };
+
+let drawing = false;
+let tool = "pencil";
+let zoomChosen = 0; // CSS pixels a display pixel, or 0 for the default for the rows
+let stroke = null; // while a tool is down: {tool, start, last, base, value}
+const cursor = { row: 0, col: 0 };
+
+// The bytes the editor shows: the drawing's while drawing, else the result's.
+const editorBytes = () => (state?.kind === "drawing" ? state.bytes : shown?.out ?? new Uint8Array(0));
+
+// The size of a display pixel for rows: at least 24 CSS pixels up to 16 rows, 12 up to 64.
+const defaultSize = (rows) => (rows <= 16 ? 24 : rows <= 64 ? 12 : 8);
+const pixelSize = (rows) => (zoomChosen && rows * zoomChosen <= MAX_SURFACE ? zoomChosen : defaultSize(rows));
+
+function colours() {
+  const style = getComputedStyle(document.documentElement);
+  const rgba = (name) => {
+    const hex = style.getPropertyValue(name).trim().replace("#", "");
+    const full = hex.length === 3 ? hex.replace(/./g, "$&$&") : hex;
+    const v = parseInt(full, 16);
+    return (0xff000000 | ((v & 255) << 16) | (v & 0xff00) | (v >> 16)) >>> 0;
+  };
+  return { lit: rgba("--lit"), unlit: rgba("--unlit") };
+}
+
+// ---- the parts of the display and of the bitmap, painted where in view
+
+const observer = new IntersectionObserver(
+  (entries) => {
+    for (const e of entries) if (e.isIntersecting) paintPart(e.target);
+  },
+  { root: $("views"), rootMargin: "400px 0px" },
+);
+
+function partsFor(container, rows, width, size) {
+  container.replaceChildren();
+  for (let start = 0; start < rows; start += PART_ROWS) {
+    const n = Math.min(PART_ROWS, rows - start);
+    const canvas = document.createElement("canvas");
+    canvas.className = "part";
+    canvas.width = width;
+    canvas.height = n;
+    canvas.style.height = `${size * n}px`;
+    canvas.dataset.start = start;
+    if (start === 0) canvas.id = width === 8 ? "display" : "source";
+    container.append(canvas);
+  }
+}
+
+// Paints rows from to to (exclusive) of the display where they are on canvas.
+function paintDisplayRows(canvas, from, to) {
+  const start = Number(canvas.dataset.start);
+  const a = Math.max(from, start), b = Math.min(to, start + canvas.height);
+  if (a >= b) return;
+  const bytes = editorBytes();
+  const { lit, unlit } = colours();
+  const image = new ImageData(8, b - a);
+  const px = new Uint32Array(image.data.buffer);
+  for (let y = a; y < b; ++y) for (let x = 0; x < 8; ++x) px[8 * (y - a) + x] = bytes[y] & (0x80 >> x) ? lit : unlit;
+  canvas.getContext("2d").putImageData(image, 0, a - start);
+}
+
+function paintRows(from, to) {
+  const parts = $("editor").children;
+  for (let i = Math.floor(from / PART_ROWS); i < parts.length && i * PART_ROWS < to; ++i) paintDisplayRows(parts[i], from, to);
+}
+
+async function paintPart(canvas) {
+  observer.unobserve(canvas);
+  const start = Number(canvas.dataset.start);
+  if (canvas.width === 8) return paintDisplayRows(canvas, start, start + canvas.height);
+  const result = shown;
+  const { reach } = await ask("reach", { first: start, count: canvas.height });
+  if (result !== shown || !canvas.isConnected) return;
+  const image = new ImageData(32, canvas.height);
+  const px = new Uint32Array(image.data.buffer);
+  for (let i = 0; i < reach.length; ++i) px[i] = REACH_COLOURS[reach[i]];
+  canvas.getContext("2d").putImageData(image, 0, 0);
+}
+
+function clearViews() {
+  $("editor").replaceChildren();
+  $("source-parts").replaceChildren();
+  setDrawing(false);
+}
+
+// Lays out and paints the display and the bitmap for the result shown.
+function showViews() {
+  const rows = shown.out.length;
+  const z = pixelSize(rows);
+  const editor = $("editor");
+  const same = editor.childElementCount === Math.ceil(rows / PART_ROWS) && editor.dataset.rows === String(rows) &&
+    editor.dataset.zoom === String(z);
+  editor.style.width = `${8 * z}px`;
+  editor.style.height = `${rows * z}px`;
+  editor.dataset.zoom = z;
+  editor.dataset.rows = rows;
+  $("cursor").style.width = $("cursor").style.height = `${z}px`;
+  // The bitmap beside it at up to 8 CSS pixels a pixel, narrower where the window is.
+  const room = $("views").clientWidth - 8 * z - 40;
+  const s = Math.max(2, Math.min(8, z, Math.floor(room / 32)));
+  $("source-parts").style.width = `${32 * s + 2}px`;
+  if (!same) partsFor(editor, rows, 8, z);
+  partsFor($("source-parts"), rows, 32, s);
+  for (const c of $("views").querySelectorAll("canvas")) {
+    observer.unobserve(c);
+    observer.observe(c);
+  }
+  if (rows > 0) paintRows(0, Math.min(rows, PART_ROWS));
+  for (const o of $("zoom").options) o.disabled = o.value !== "0" && rows * Number(o.value) > MAX_SURFACE;
+  $("zoom").options[0].textContent = `Default (${defaultSize(rows)} px)`;
+  const described = `The display: ${count(rows, "row")} of 8 pixels, the listing's bytes, bit 7 on the left${
+    rows <= 64 ? `: ${Array.from(shown.out, (b) => b.toString(2).padStart(8, "0").replace(/0/g, ".").replace(/1/g, "#")).join(" ")}` : ""}`;
+  editor.setAttribute("aria-label", described);
+  $("source-parts").setAttribute("aria-label", `The bitmap's ${count(rows, "row")} of 32 pixels, coloured by what each set pixel reaches`);
+  placeCursor();
+}
+
+// ---- drawing
+
+function setDrawing(on) {
+  drawing = on;
+  $("draw-start").setAttribute("aria-pressed", String(on));
+  $("draw-start").textContent = on ? "Stop drawing" : "Draw";
+  $("tools").disabled = !on;
+  $("views").classList.toggle("drawing", on);
+  $("cursor").hidden = !on;
+  $("views").setAttribute("aria-label", on
+    ? "The display, to draw on: arrows move, Space uses the tool; P, E, L, R, B and F choose it"
+    : "The display and the bitmap");
+}
+
+function startDrawing() {
+  if (drawing) return setDrawing(false);
+  if (state === null || $("result").hidden) {
+    let rows;
+    try {
+      rows = rowsAsked("rows", MAX_ROWS);
+    } catch (e) {
+      return fail("draw-message", e.message);
+    }
+    change({ kind: "drawing", name: "display", title: "display", label: "display", bytes: new Uint8Array(rows) }, { from: "draw", reveal: true });
+  } else {
+    $("rows").value = editorBytes().length;
+    $("views").scrollIntoView({ block: "nearest" });
+  }
+  setDrawing(true);
+  $("views").focus({ preventScroll: true });
+}
+
+// What a rows field asks for, or an error that says why it cannot be.
+function rowsAsked(id, most, value = $(id).value) {
+  const n = Math.floor(Number(value));
+  if (!(n >= 1)) throw new RangeError(`Rows must be a whole number from 1 to ${number(most)}.`);
+  if (n > most) throw new RangeError(`${number(n)} rows: this page takes at most ${number(most)}.`);
+  return n;
+}
+
+// A step that makes the display a drawing of bytes (derived from what is shown).
+function drawingState(bytes) {
+  const s = state ?? { name: "display", title: "display", label: "display" };
+  return { ...s, kind: "drawing", bytes };
+}
+
+function setRows(rows) {
+  const old = editorBytes();
+  if (rows === old.length) return;
+  const bytes = new Uint8Array(rows);
+  bytes.set(old.subarray(0, rows));
+  let note = "";
+  if (rows < old.length) {
+    const lit = old.subarray(rows).reduce((n, b) => n + (b !== 0), 0);
+    note = `Rows ${number(rows + 1)} to ${number(old.length)} dropped${lit ? `, ${count(lit, "row")} of them with pixels set` : ", all of them clear"}.`;
+  }
+  $("rows").value = rows;
+  cursor.row = Math.min(cursor.row, rows - 1);
+  change(drawingState(bytes), { from: "draw" });
+  say("editor-note", note);
+}
+
+function rowsChanged() {
+  try {
+    setRows(rowsAsked("rows", MAX_ROWS));
+  } catch (e) {
+    fail("draw-message", e.message);
+  }
+}
+
+const pixel = (bytes, row, col) => Boolean(bytes[row] & (0x80 >> col));
+
+function put(bytes, row, col, value) {
+  if (row < 0 || row >= bytes.length || col < 0 || col > 7) return;
+  bytes[row] = value ? bytes[row] | (0x80 >> col) : bytes[row] & ~(0x80 >> col);
+}
+
+function line(bytes, a, b, value) {
+  const dr = Math.abs(b.row - a.row), dc = Math.abs(b.col - a.col);
+  const sr = a.row < b.row ? 1 : -1, sc = a.col < b.col ? 1 : -1;
+  let r = a.row, c = a.col, err = dc - dr;
+  for (;;) {
+    put(bytes, r, c, value);
+    if (r === b.row && c === b.col) return;
+    const e2 = 2 * err;
+    if (e2 > -dr) { err -= dr; c += sc; }
+    if (e2 < dc) { err += dc; r += sr; }
+  }
+}
+
+function rectangle(bytes, a, b, value, filled) {
+  const [r0, r1] = [Math.min(a.row, b.row), Math.max(a.row, b.row)];
+  const [c0, c1] = [Math.min(a.col, b.col), Math.max(a.col, b.col)];
+  for (let r = r0; r <= r1; ++r)
+    for (let c = c0; c <= c1; ++c) if (filled || r === r0 || r === r1 || c === c0 || c === c1) put(bytes, r, c, value);
+}
+
+// Sets the region of pixels like the one at start, joined by their sides, to the other value; returns the rows it spans.
+function fill(bytes, start) {
+  const from = pixel(bytes, start.row, start.col);
+  const todo = [[start.row, start.col]];
+  let lo = start.row, hi = start.row;
+  while (todo.length) {
+    const [r, c] = todo.pop();
+    if (r < 0 || r >= bytes.length || c < 0 || c > 7 || pixel(bytes, r, c) !== from) continue;
+    put(bytes, r, c, !from);
+    lo = Math.min(lo, r);
+    hi = Math.max(hi, r);
+    todo.push([r + 1, c], [r - 1, c], [r, c + 1], [r, c - 1]);
+  }
+  return [lo, hi + 1];
+}
+
+// The tool put down at p: the step it is begins (the history keeps what was before).
+function toolDown(p) {
+  const base = editorBytes();
+  const bytes = base.slice();
+  beginStep(drawingState(bytes));
+  stroke = { tool, start: p, last: p, base, value: tool === "eraser" ? false : tool === "pencil" ? !pixel(base, p.row, p.col) : true };
+  if (tool === "fill") {
+    const [a, b] = fill(bytes, p);
+    paintRows(a, b);
+    return toolUp();
+  }
+  toolMove(p);
+}
+
+function toolMove(p) {
+  const bytes = state.bytes;
+  const s = stroke;
+  if (s.tool === "pencil" || s.tool === "eraser") {
+    line(bytes, s.last, p, s.value);
+    paintRows(Math.min(s.last.row, p.row), Math.max(s.last.row, p.row) + 1);
+  } else {
+    const span = [Math.min(s.start.row, s.last.row, p.row), Math.max(s.start.row, s.last.row, p.row) + 1];
+    bytes.set(s.base.subarray(span[0], span[1]), span[0]);
+    if (s.tool === "line") line(bytes, s.start, p, s.value);
+    else rectangle(bytes, s.start, p, s.value, s.tool === "box");
+    paintRows(span[0], span[1]);
+  }
+  s.last = p;
+}
+
+function toolUp() {
+  if (!stroke) return;
+  stroke = null;
+  render({ from: "draw" });
+}
+
+function pixelAt(e) {
+  const r = $("editor").getBoundingClientRect();
+  const z = Number($("editor").dataset.zoom);
+  const rows = editorBytes().length;
+  return {
+    row: Math.max(0, Math.min(rows - 1, Math.floor((e.clientY - r.top) / z))),
+    col: Math.max(0, Math.min(7, Math.floor((e.clientX - r.left) / z))),
+  };
+}
+
+function pointerDown(e) {
+  if (!drawing || stroke || e.button > 0) return;
+  e.preventDefault();
+  $("editor").setPointerCapture(e.pointerId);
+  const p = pixelAt(e);
+  Object.assign(cursor, p);
+  placeCursor();
+  toolDown(p);
+}
+
+function pointerMove(e) {
+  if (stroke) toolMove(pixelAt(e));
+}
+
+function placeCursor() {
+  const z = Number($("editor").dataset.zoom) || 8;
+  $("cursor").style.transform = `translate(${z * cursor.col}px, ${z * cursor.row}px)`;
+}
+
+function chooseTool(name) {
+  tool = name;
+  $(`tool-${name}`).checked = true;
+}
+
+function editorKeys(e) {
+  if (!drawing || e.ctrlKey || e.metaKey || e.altKey) return;
+  const rows = editorBytes().length;
+  const moves = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] };
+  if (e.key in moves) {
+    e.preventDefault();
+    cursor.row = Math.max(0, Math.min(rows - 1, cursor.row + moves[e.key][0]));
+    cursor.col = Math.max(0, Math.min(7, cursor.col + moves[e.key][1]));
+    placeCursor();
+    if (stroke && stroke.tool !== "pencil" && stroke.tool !== "eraser") toolMove({ ...cursor });
+    $("cursor").scrollIntoView({ block: "nearest" });
+  } else if (e.key === " " || e.key === "Enter") {
+    e.preventDefault();
+    const p = { ...cursor };
+    if (stroke) {
+      toolMove(p);
+      toolUp();
+    } else {
+      toolDown(p);
+      // A pencil, an eraser or a fill is one pixel from the keyboard; a line or rectangle ends at the next Space.
+      if (stroke && (stroke.tool === "pencil" || stroke.tool === "eraser")) toolUp();
+    }
+  } else if (e.key === "Escape" && stroke) {
+    e.preventDefault();
+    stroke = null;
+    cancelStep();
+    paintRows(0, rows);
+  } else if (e.key.toLowerCase() in TOOL_KEYS && !e.shiftKey) {
+    e.preventDefault();
+    chooseTool(TOOL_KEYS[e.key.toLowerCase()]);
+  }
+}
+
+function whole(make) {
+  const bytes = make(editorBytes().slice());
+  change(drawingState(bytes), { from: "draw" });
+}
+
+function startEditor() {
+  const editor = $("editor");
+  editor.addEventListener("pointerdown", pointerDown);
+  editor.addEventListener("pointermove", pointerMove);
+  editor.addEventListener("pointerup", toolUp);
+  editor.addEventListener("pointercancel", toolUp);
+  $("views").addEventListener("keydown", editorKeys);
+  for (const r of document.querySelectorAll('input[name="tool"]')) r.addEventListener("change", () => (tool = r.value));
+  $("draw-start").addEventListener("click", startDrawing);
+  $("rows").addEventListener("change", rowsChanged);
+  $("draw-clear").addEventListener("click", () => whole((b) => b.fill(0)));
+  $("draw-invert").addEventListener("click", () => whole((b) => b.map((v) => v ^ 0xff)));
+  $("row-add").addEventListener("click", () => editorBytes().length < MAX_ROWS && setRows(editorBytes().length + 1));
+  $("row-remove").addEventListener("click", () => editorBytes().length > 1 && setRows(editorBytes().length - 1));
+  $("zoom").addEventListener("change", () => {
+    zoomChosen = Number($("zoom").value);
+    if (shown) showViews();
+  });
+  matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => shown && paintRows(0, editorBytes().length));
+}

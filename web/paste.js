@@ -1,0 +1,39 @@
+// Pasting: a listing pasted in any common form, read by the core in the
+// worker (so that a million lines keep the page answering), becomes a step of
+// the history; its label, an assembler line's or a C array's name, becomes
+// the ready line's label and the downloads' name. Also a picture pasted with
+// Ctrl+V, which is opened as a file.
+
+async function showListing() {
+  const t = ticket();
+  setDrawing(false);
+  clearMessages();
+  if (shown) markStale("Reading the pasted listing…");
+  let parsed;
+  try {
+    parsed = await ask("parse", { text: $("paste").value });
+  } catch (e) {
+    if (isNewest(t)) fail("paste-message", `The listing cannot be read: ${e.message}`);
+    return;
+  }
+  if (!isNewest(t)) return;
+  if (parsed.error) return fail("paste-message", `The listing cannot be read: ${parsed.error}`);
+  if (parsed.bytes.length > MAX_ROWS)
+    return fail("paste-message", `The listing has ${count(parsed.bytes.length, "entry", "entries")}: this page shows at most ${number(MAX_ROWS)}.`);
+  const label = parsed.label || "display";
+  const s = { kind: "listing", name: label, title: label, label, bytes: parsed.bytes };
+  showSource(s);
+  change(s, { from: "paste", reveal: true });
+}
+
+function pasted(e) {
+  const file = [...(e.clipboardData?.files ?? [])].find((f) => f.type.startsWith("image/"));
+  if (!file) return;
+  e.preventDefault();
+  openFile(file, /^image\.\w+$/.test(file.name) ? "display" : baseName(file.name));
+}
+
+function startPaste() {
+  $("paste-show").addEventListener("click", showListing);
+  document.addEventListener("paste", pasted);
+}

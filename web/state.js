@@ -1,0 +1,123 @@
+// What the display is made from, and its history: the state (a BMP taken as
+// it is, a picture with its controls, a pasted listing or a drawing), every
+// change a step that Ctrl+Z takes back and Ctrl+Shift+Z or Ctrl+Y brings
+// again (a text field keeps these keys), and render, which asks the core for
+// the state's result and shows it if it is still the newest action's.
+
+const HISTORY_BYTES = 64 * 1024 * 1024; // the most the steps kept may hold
+
+// {kind: "bmp" | "picture" | "listing" | "drawing", name (of the downloads),
+//  title (NAME in the warnings), label, bytes?, file?, picture?: {width, height, rgba}, controls?}
+let state = null;
+const past = [];
+const future = [];
+let gesture = null; // the control whose changes replace the last step until it is let go (a slider dragged)
+
+const stepBytes = (s) => (s.bytes?.length ?? 0);
+
+function keep(s) {
+  past.push(s);
+  let total = past.reduce((n, p) => n + stepBytes(p), 0);
+  while (past.length > 1 && total > HISTORY_BYTES) total -= stepBytes(past.shift());
+  future.length = 0;
+}
+
+// A new step, not yet rendered: a stroke begins.
+function beginStep(next) {
+  if (state) keep(state);
+  state = next;
+  gesture = null;
+}
+
+function cancelStep() {
+  if (past.length) state = past.pop();
+}
+
+// A new step, rendered; with merge, a change of the same gesture replaces the last step.
+function change(next, { from = null, reveal = false, merge = null } = {}) {
+  if (merge === null || merge !== gesture || state === null) beginStep(next);
+  else state = next;
+  gesture = merge;
+  return render({ from, reveal });
+}
+
+function endGesture() {
+  gesture = null;
+}
+
+function undo() {
+  if (!past.length || stroke) return;
+  future.push(state);
+  state = past.pop();
+  gesture = null;
+  restore();
+}
+
+function redo() {
+  if (!future.length || stroke) return;
+  past.push(state);
+  state = future.pop();
+  gesture = null;
+  restore();
+}
+
+// The controls and sections for the state stepped to, then its result.
+function restore() {
+  showSource(state);
+  if (state.controls) writeControls(state.controls);
+  if (state.kind === "drawing") $("rows").value = state.bytes.length;
+  render({ from: null });
+}
+
+// The sections that belong to the state's source.
+function showSource(s) {
+  $("picture-controls").hidden = !s?.picture;
+  $("as-picture").hidden = s?.kind !== "bmp";
+}
+
+const ERROR_AT = { bmp: "open-message", picture: "picture-message", drawing: "draw-message", listing: "paste-message" };
+
+async function convert(s) {
+  if (s.kind === "bmp") {
+    const bytes = s.bytes.slice();
+    return { result: await ask("bmp", { bytes }, [bytes.buffer]) };
+  }
+  if (s.kind === "picture") return convertPicture(s);
+  const bytes = s.bytes.slice();
+  return { result: await ask("display", { bytes }, [bytes.buffer]) };
+}
+
+// Asks the core for the state's result; shows it, or its error, only if no newer action was taken meanwhile.
+async function render({ from = null, reveal = false } = {}) {
+  const t = ticket();
+  const s = state;
+  clearMessages();
+  if (!coreLoaded) {
+    $("result").hidden = false;
+    markStale("The converter is loading; this is converted once it has loaded.");
+  } else markStale("Converting…");
+  const slow = setTimeout(() => {
+    if (isNewest(t)) $("status").textContent = "Converting… this takes a moment for a picture this large.";
+  }, 1000);
+  try {
+    const answer = await convert(s);
+    if (isNewest(t)) present({ state: s, ...answer, from, reveal });
+  } catch (e) {
+    if (isNewest(t)) fail(ERROR_AT[s.kind], e.message);
+  } finally {
+    clearTimeout(slow);
+  }
+}
+
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y, except in a field that edits text, which has its own.
+function historyKeys(e) {
+  if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+  const t = e.target;
+  if (t instanceof HTMLTextAreaElement || t.isContentEditable ||
+      (t instanceof HTMLInputElement && !["checkbox", "radio", "range", "color", "button", "file"].includes(t.type))) return;
+  const key = e.key.toLowerCase();
+  if (key === "z" && !e.shiftKey) undo();
+  else if ((key === "z" && e.shiftKey) || key === "y") redo();
+  else return;
+  e.preventDefault();
+}
