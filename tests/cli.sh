@@ -409,14 +409,14 @@ group_arguments() {
     reference_preview "$work/example.bmp" "$EXAMPLE"
     # The whole of --help: its last line names the documents the user has,
     # on Windows the guide beside bmplist.exe, elsewhere the manual and the README.
-    local more='More in the manual (man bmplist) and the README (/usr/share/doc/bmplist).'
-    [ ${#emu[@]} -eq 0 ] || more='More in README-windows.txt beside bmplist.exe.'
+    # (DOCS: the build's BMPLIST_DOCS, where it is not that of a build from this tree)
+    local more="More in ${DOCS:-the README ($(cd "$here/.." && pwd -P)/README.md)}."
     printf '%s\n' "$usage" '       bmplist --help | -h | --version' '' \
-        'Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 32' \
+        'Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 1 to 32' \
         'pixels wide with a 62-byte header, into NAME.out beside it (one byte a row,' \
         'top row first) and NAME.txt (the bytes as one line of $<hex>, ended by CR LF),' \
         'replacing both. It reads no settings and writes over none of its bitmaps.' '' \
-        "  --preview  then print each row's 32 pixels beside the bits of its byte" \
+        "  --preview  also print each row's 32 pixels beside the bits of its byte" \
         '  --strict   make every warning exit status 1 (the files are the same)' '' \
         'What would not show as drawn gets a warning and a hint; a failure, a message' \
         'and exit status 1; a usage error, exit status 2 with no file touched.' "$more" >"$work/help"
@@ -426,17 +426,6 @@ group_arguments() {
     for args in --version '--strict --version --preview'; do
         row "[$args] prints the version and touches nothing" "$setq" "$args" 0 '' untouched "bmplist ${VERSION:-?}"$'\n'
     done
-    # --help ends by naming where the rest is: on Windows the guide beside
-    # bmplist.exe, elsewhere the manual and the README.
-    new_case "--help names the documents the user has"
-    (cd "$dir" && "${emu[@]}" "$prog" --help) >"$work/stdout" 2>&1
-    if [ ${#emu[@]} -gt 0 ]; then
-        tail -n 1 "$work/stdout" | grep -qx 'More in README-windows.txt beside bmplist.exe.' || note "it ends [$(tail -n 1 "$work/stdout")]"
-        ! grep -q 'man bmplist\|/usr/share' "$work/stdout" || note "it names the manual or /usr/share"
-    else
-        tail -n 1 "$work/stdout" | grep -q 'man bmplist' || note "it ends [$(tail -n 1 "$work/stdout")]"
-    fi
-    end_case
     row "--version prints exactly the version" '' --version 0 '' untouched "@$(printf 'bmplist %s\n' "${VERSION:-?}" >"$work/v"; echo "$work/v")"
     row "no option" "$setq" '' 0 '' "display.out=$Q_OUT"
     row "no option, a warning" "$sete" '' 0 "$warned" "display.out=82fd"
@@ -543,6 +532,7 @@ group_failures() {
 group_same_file() {
     local same_bmp='cannot open for writing: it is the same file as display.bmp' kind ln qtxt
     local same_out='cannot open for writing: it is the same file as display.out'
+    local dangling='cannot open for writing: not writing through a dangling symbolic link'
     qtxt=$(txt '$20,$1')
     for kind in hard symbolic; do
         ln="ln"; [ "$kind" = symbolic ] && ln="ln -s"
@@ -564,12 +554,12 @@ group_same_file() {
     row "display.bmp a symbolic link to display.out: the bitmap is kept" 'put display.out $Q; ln -s display.out display.bmp' '' 1 \
         "display.out: $same_bmp" "display.out=$Q display.txt=$qtxt"
     # One name's output is another name's: the later one is refused, so each holds its own name's bytes.
-    row "a.out a link to b.out: b.out refused, a.out holds a's rows" 'put a.bmp $Q; put b.bmp $EXAMPLE; ln -s b.out a.out' 'a.bmp b.bmp' 1 \
+    row "a.out a link to b.out: b.out refused, a.out holds a's rows" 'put a.bmp $Q; put b.bmp $EXAMPLE; put b.out 00; ln -s b.out a.out' 'a.bmp b.bmp' 1 \
         "b.out: cannot open for writing: it is the same file as a.out|b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|b.bmp: hint: $drawn|b.bmp: warning: in 2 of 2 rows $blurred" \
         "b.out=$Q_OUT a.txt=$qtxt b.txt=$(txt '$82,$fd')"
     row "outputs of two names on /dev/null: a device is no file to hold them against" \
         'put a.bmp $Q; put b.bmp $Q; ln -s /dev/null a.out; ln -s /dev/null b.out; ln -s /dev/null b.txt' 'a.bmp b.bmp' 0 '' "a.txt=$qtxt"
-    row "a.out a link to b.txt: b.txt refused" 'put a.bmp $Q; put b.bmp $Q; ln -s b.txt a.out' 'a.bmp b.bmp' 1 \
+    row "a.out a link to b.txt: b.txt refused" 'put a.bmp $Q; put b.bmp $Q; put b.txt 00; ln -s b.txt a.out' 'a.bmp b.bmp' 1 \
         "b.txt: cannot open for writing: it is the same file as a.out" "b.txt=$Q_OUT a.txt=$qtxt b.out=$Q_OUT"
     # Standard error into one of the files: the messages go nowhere, and the run fails.
     row "standard error appended to a.bmp: a.bmp is kept, the run fails" 'put a.bmp $Q' 'a.bmp missing.bmp 2>>a.bmp' 1 \
@@ -579,33 +569,32 @@ group_same_file() {
         "standard output: it is the same file as b.bmp" "b.bmp=$Q a.out=$Q_OUT a.txt=$qtxt b.out=$Q_OUT b.txt=$qtxt"
     row "--preview >a.txt: no preview, and a.txt is the listing" 'put a.bmp $Q; put b.bmp $Q' '--preview a.bmp b.bmp >a.txt' 1 \
         "standard output: it is the same file as a.txt" "a.txt=$qtxt b.txt=$qtxt"
-    # A link whose target does not exist yet must not create the input through
-    # it, however its target is spelt; resolved from the link's own directory.
-    # Wine shows a Windows program no such link: what it created is removed again.
+    # No output is written through a link to a missing file, as cp refuses to:
+    # nothing is created through it, however its target is spelt. (Wine shows
+    # a Windows program no such link, only a name it cannot create anew.)
     row "display.out a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.out' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.bmp=absent display.txt="
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $dangling" "display.bmp=absent display.txt="
     row "a.out a link to a missing b.bmp: b.bmp not created" 'put a.bmp $Q; ln -s b.bmp a.out' 'a.bmp b.bmp' 1 \
-        "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: cannot open for reading: No such file or directory" \
+        "a.out: $dangling|b.bmp: cannot open for reading: No such file or directory" \
         "b.bmp=absent a.txt=$qtxt b.out= b.txt="
-    if [ ${#emu[@]} -gt 0 ]; then
-        skip_case "links to a missing input, spelt in other ways" "Wine shows a Windows program no link, only a file it may create"
-        return
-    fi
     local target
     for target in ./display.bmp '$PWD/display.bmp' '../$(basename "$PWD")/display.bmp' sub/../display.bmp d/display.bmp; do
         row "display.out a symbolic link to $target, missing: nothing created" "mkdir sub; ln -s . d; ln -s $target display.out" '' 1 \
-            "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" \
+            "display.bmp: cannot open for reading: No such file or directory|display.out: $dangling" \
             "display.bmp=absent display.txt="
     done
     row "display.txt a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.txt' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.txt: $same_bmp" "display.bmp=absent display.out="
+        "display.bmp: cannot open for reading: No such file or directory|display.txt: $dangling" "display.bmp=absent display.out="
     row "a chain of links to a missing display.bmp" 'ln -s display.bmp link; ln -s link display.out' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.bmp=absent"
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $dangling" "display.bmp=absent"
     row "display.bmp a link to a missing target.bmp, display.out a link to display.bmp: target.bmp not created" \
         'ln -s target.bmp display.bmp; ln -s display.bmp display.out' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "target.bmp=absent"
-    row "a link to a missing file that is no input is created through" 'put display.bmp $Q; mkdir out; ln -s out/new.txt display.txt' '' 0 '' \
-        "out/new.txt=$qtxt"
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $dangling" "target.bmp=absent"
+    row "a link to a missing file that is no input: nothing created through it either" 'put display.bmp $Q; mkdir out; ln -s out/new.txt display.txt' '' 1 \
+        "display.txt: $dangling" "out/new.txt=absent display.out=$Q_OUT"
+    # An input that is a link to a missing file, which an output would create: the new output is removed again.
+    row "display.bmp a link to a missing display.out: display.out is not created" 'ln -s display.out display.bmp' '' 1 \
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.out=absent display.txt="
 }
 
 # Cases that need POSIX: an unprivileged user (root ignores file modes), /dev/full.
@@ -659,8 +648,8 @@ group_streams() {
     row "closed standard streams: display.out is not opened as one of them" 'put display.bmp $TOP_DOWN' '<&- 2>&-' 0 '' \
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
     row "a closed standard error with a failure: exit 1 all the same" 'mkdir display.bmp' '2>&-' 1 '' "display.out="
-    row "a FIFO as display.bmp holds no rows, and the open does not wait" 'mkfifo display.bmp' '' 0 \
-        "display.bmp: warning: an empty file, not a BMP; the listing is empty|display.bmp: hint: export it as BMP; $see_making" "display.out= display.txt="
+    row "a FIFO as display.bmp is refused, and the open does not wait" 'mkfifo display.bmp' '' 1 \
+        "display.bmp: cannot open for reading: not a regular file" "display.out=absent display.txt=absent"
     row "a FIFO as display.txt with no reader: the open does not wait" 'put display.bmp $Q; mkfifo display.txt' '' 1 \
         'display.txt: cannot open for writing: No such device or address' "display.out=$Q_OUT"
     row "a FIFO as display.out with no reader" 'put display.bmp $Q; mkfifo display.out' '' 1 \
