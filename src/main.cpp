@@ -192,7 +192,12 @@ std::string message(const std::string& file, const std::string& what, const std:
     return "bmplist: " + shown(file) + ": " + what + (reason.empty() ? "" : ": ") + reason + "\n";
 }
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+// Flushed at once, so that messages come in order with the preview (msvcrt buffers a redirected stderr).
+void print(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
 
 // One file of a conversion. Once failed, it reads and writes no further byte.
 struct file {

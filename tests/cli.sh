@@ -37,6 +37,9 @@ groups=(
     'large any'
     'posix native'
     'streams native'
+    'edges any'
+    'edges-posix native'
+    'many-names plain'
 )
 lib_groups "$@"
 group=$1
@@ -45,6 +48,8 @@ ref=$(realpath "$3")
 hold=$(realpath "$4")
 shift 4
 emu=("$@")
+# Wine reads names, in arguments and on disk, in the locale's character set.
+[ ${#emu[@]} -eq 0 ] || export LC_ALL=C.UTF-8
 fixtures=$here/fixtures
 lib_start
 
@@ -139,7 +144,7 @@ group_conversion() {
         esac
         row "$size bytes: no row" "put display.bmp \${H}00000001; truncate -s $size display.bmp" '' 0 "$warned" "display.out= display.txt="
     done
-    warned="display.bmp: warning: 1 $rows; the top row is missing|$again"
+    warned="display.bmp: warning: 1 whole row behind byte 62 instead of the 2 of its height; the top row is missing|$again"
     row "66 bytes: one row" 'put display.bmp ${H}00000001' '' 0 "$warned" "display.out=01 display.txt=$(txt '$1')"
     row "69 bytes: one row" 'put display.bmp ${H}00000001ffffff' '' 0 "$warned" "display.out=01 display.txt=$(txt '$1')"
     row "earlier, longer files are replaced whole" \
@@ -593,8 +598,12 @@ group_same_file() {
     row "a link to a missing file that is no input: nothing created through it either" 'put display.bmp $Q; mkdir out; ln -s out/new.txt display.txt' '' 1 \
         "display.txt: $dangling" "out/new.txt=absent display.out=$Q_OUT"
     # An input that is a link to a missing file, which an output would create: the new output is removed again.
-    row "display.bmp a link to a missing display.out: display.out is not created" 'ln -s display.out display.bmp' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.out=absent display.txt="
+    if [ ${#emu[@]} -gt 0 ]; then
+        skip_case "display.bmp a link to a missing display.out" "Wine shows a Windows program no link to a missing file, so no input that is one"
+    else
+        row "display.bmp a link to a missing display.out: display.out is not created" 'ln -s display.out display.bmp' '' 1 \
+            "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.out=absent display.txt="
+    fi
 }
 
 # Cases that need POSIX: an unprivileged user (root ignores file modes), /dev/full.
@@ -771,6 +780,139 @@ group_large() {
     # (pixel 3 of 12 34 56 78 is in columns 0 to 5; it and 00 00 00 80 set two-bit pixels)
     grep -q "pixels set in columns 0 to 5 in 1 of $rows rows" "$work/stderr" || note "stderr: $(head -c 300 "$work/stderr")"
     end_case
+}
+
+# The edges of the promise: names in any script, the .bmp test, the terminal
+# order of --preview.
+group_edges() {
+    local qtxt; qtxt=$(txt '$20,$1')
+    local eol=$'\n' w line lines=()
+    [ ${#emu[@]} -eq 0 ] || eol=$'\r\n'  # (standard error's line end under Wine)
+    reference_preview "$work/q.bmp" "$Q"
+    reference_preview "$work/example.bmp" "$EXAMPLE"
+    # Names outside any one code page: through the UTF-16 calls on Windows,
+    # and shown as given, in UTF-8.
+    for w in 'ikona-ż' 'アイコン'; do
+        row "$w.bmp converts to $w.out and $w.txt" "put '$w.bmp' \$Q" "'$w.bmp'" 0 '' "$w.out=$Q_OUT $w.txt=$qtxt"
+        row "$w.bmp: its warnings name it as given" "put '$w.bmp' \$EXAMPLE" "'$w.bmp'" 0 "${example_warned//display.bmp/$w.bmp}" \
+            "$w.out=82fd $w.txt=$(txt '$82,$fd')"
+        row "a missing $w.bmp is named as given, and not created" '' "'$w.bmp'" 1 "$w.bmp: cannot open for reading: No such file or directory" \
+            "$w.bmp=absent $w.out= $w.txt="
+    done
+    row "ikona-ż.bmp is not ikona-z.bmp" 'put ikona-z.bmp $Q' "'ikona-ż.bmp'" 1 'ikona-ż.bmp: cannot open for reading: No such file or directory' \
+        "ikona-z.out=absent ikona-ż.out="
+    { printf '==> ikona-ż.bmp <==\n'; cat "$work/q.preview"; printf '\n==> アイコン.bmp <==\n'; cat "$work/q.preview"; } >"$work/names.preview"
+    row "--preview of two such names: each under its name" 'put ikona-ż.bmp $Q; put アイコン.bmp $Q' "--preview 'ikona-ż.bmp' 'アイコン.bmp'" 0 '' \
+        "ikona-ż.out=$Q_OUT アイコン.out=$Q_OUT" "@$work/names.preview"
+    # .bmp is the last four bytes: a dot, then b, m and p, each in either case.
+    row "a.bMp ends in .bmp" 'put a.bMp $Q' a.bMp 0 '' "a.out=$Q_OUT a.txt=$qtxt"
+    if [ ${#emu[@]} -eq 0 ]; then
+        row "a name ending in byte 0e and bmp does not end in .bmp" 'put q.out 0a' "\$'q\\x0ebmp'" 2 \
+            '"q\x0ebmp" does not end in .bmp (see bmplist --help)' untouched
+    else
+        skip_case "a name ending in byte 0e and bmp" "Windows names hold no control characters"
+    fi
+    # Each name's block: its header, its preview lines, then its warnings and
+    # hints; a name that failed to open has no block, and no blank line comes
+    # before the first.
+    IFS='|' read -ra lines <<<"${example_warned//display.bmp/a.bmp}|missing.bmp: cannot open for reading: No such file or directory"
+    { printf '==> a.bmp <==\n'; cat "$work/example.preview"
+      for line in "${lines[@]}"; do printf 'bmplist: %s%s' "$line" "$eol"; done
+      printf '\n==> b.bmp <==\n'; cat "$work/q.preview"; } >"$work/order.preview"
+    row "--preview: a name's lines, then its warnings; a failed name has no block" 'put a.bmp $EXAMPLE; put b.bmp $Q' \
+        '--preview a.bmp missing.bmp b.bmp 2>&1' 1 '' "missing.out= missing.txt= b.out=$Q_OUT" "@$work/order.preview"
+    { printf '==> a.bmp <==\n'; cat "$work/q.preview"; } >"$work/first.preview"
+    row "--preview missing.bmp a.bmp: no blank line before the first block" 'put a.bmp $Q' '--preview missing.bmp a.bmp' 1 \
+        'missing.bmp: cannot open for reading: No such file or directory' "a.out=$Q_OUT" "@$work/first.preview"
+}
+
+# Edges that need POSIX: inputs that are no regular files, standard streams
+# into FIFOs of the run, the preview's one pass, and links to missing files
+# where no path string could tell where they lead (a working directory past
+# PATH_MAX, a parent the user may not search, a bind mount).
+group_edges_posix() {
+    [ ${#emu[@]} -eq 0 ] || skip_group "FIFOs, sockets, devices, bind mounts and file modes are POSIX cases"
+    local qtxt; qtxt=$(txt '$20,$1')
+    local not_regular='display.bmp: cannot open for reading: not a regular file'
+    local after_reader='; s=$?; while [ ! -e got.out ] && [ ! -e got.txt ]; do sleep 0.01; done; exit $s'
+    local kind setup
+    while IFS='|' read -r kind setup; do
+        row "$kind as display.bmp: refused, nothing written for it, the next name converted" "put a.bmp \$Q; $setup" \
+            'display.bmp a.bmp < <(printf "%070d" 0)' 1 "$not_regular" "display.out=absent display.txt=absent a.out=$Q_OUT a.txt=$qtxt"
+    done <<'ROWS'
+a FIFO|mkfifo display.bmp
+a FIFO with a writer waiting|mkfifo display.bmp; (exec 3<>display.bmp; sleep 5) &
+a character device, /dev/zero|ln -s /dev/zero display.bmp
+a socket|/usr/bin/python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("display.bmp")'
+a link to /dev/stdin, a pipe|ln -s /dev/stdin display.bmp
+ROWS
+    # Standard output or error into a FIFO that is one of the run's files: held
+    # against it by identity, so nothing mixes into the listing.
+    row "--preview into a FIFO that is display.txt: no preview into the listing" \
+        'put display.bmp $Q; mkfifo display.txt; reader display.txt "cat >got.tmp; mv got.tmp got.txt"' "--preview >display.txt$after_reader" 1 \
+        'standard output: it is the same file as display.txt' "display.out=$Q_OUT got.txt=$qtxt"
+    row "standard error into a FIFO that is display.out: no message into its bytes, and exit 1" \
+        'put display.bmp $TOP_DOWN; mkfifo display.out; reader display.out "cat >got.tmp; mv got.tmp got.out"' "2>display.out$after_reader" 1 \
+        '' "got.out=$Q_OUT display.txt=$qtxt"
+    # One pass: display.bmp zeroed while its listing waits for the reader of
+    # display.txt (more than a pipe holds), so a second read would see zeros;
+    # the preview shows the rows converted.
+    local n=40000 ones
+    ones=$(yes 00000001 | head -n "$n" | tr -d '\n')
+    reference_preview "$work/ones.bmp" "$(bmp_header height="$n")$ones"
+    local want="head -c $n /dev/zero | tr '\\0' '\\1' >want.out; { yes '\$1' | head -n $n | paste -sd, | tr -d '\\n'; printf '\\r\\n'; } >want.txt"
+    row "display.bmp zeroed during the run: the preview shows the rows converted" \
+        "cp '$work/ones.bmp' display.bmp; $want; mkfifo display.txt; reader display.txt 'head -c 1 >got.tmp; truncate -s 62 display.bmp; head -c $((4 * n)) /dev/zero >>display.bmp; cat >>got.tmp; mv got.tmp got.txt'" \
+        "--preview$after_reader" 0 '' "display.out=@want.out got.txt=@want.txt" "@$work/ones.preview"
+    # A reader that leaves early ends only the preview: 100000 rows in two blocks.
+    n=100000 want="head -c $n /dev/zero | tr '\\0' '\\1' >want.out; { yes '\$1' | head -n $n | paste -sd, | tr -d '\\n'; printf '\\r\\n'; } >want.txt"
+    row "a reader of the preview that leaves early: the files are complete" \
+        "bmp display.bmp \$(yes 00000001 | head -n $n | tr -d '\\n'); $want" '--preview | head -n 1' 0 '' \
+        "display.out=@want.out display.txt=@want.txt" $'...... .........................#  .......#  $1\n'
+    # A failed step ends its name's preview there, and its message follows.
+    reference_preview "$work/q.bmp" "$Q"
+    { printf '==> a.bmp <==\n'; cat "$work/q.preview"; printf '\n==> b.bmp <==\n'
+      printf 'bmplist: b.txt: write error: No space left on device\n'; } >"$work/failed.preview"
+    row "--preview, b.txt on a full disk: b's preview ends at its header, the message follows" \
+        'put a.bmp $Q; put b.bmp $Q; ln -s /dev/full b.txt' '--preview a.bmp b.bmp 2>&1' 1 '' "a.out=$Q_OUT a.txt=$qtxt b.out=$Q_OUT" "@$work/failed.preview"
+
+    # Links to a missing display.bmp that no path string resolves.
+    local dangling='display.bmp: cannot open for reading: No such file or directory|display.out: cannot open for writing: not writing through a dangling symbolic link'
+    local long i
+    long=$(printf 'd%.0s' {1..250})
+    row "a working directory of 17 directories of 250 characters: nothing created through the link" '' \
+        "--version >/dev/null && for i in {1..17}; do mkdir $long && cd $long || exit 9; done && ln -s display.bmp display.out && \"\$prog\"; s=\$?; ls; exit \$s" 1 \
+        "$dangling" '' $'display.out\ndisplay.txt\n'
+    local as_user=()
+    [ "$(id -u)" != 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    if [ "$(id -u)" = 0 ] && ! "${as_user[@]}" true 2>/dev/null; then
+        skip_case "a parent the user may not search" "setpriv cannot drop to an unprivileged user"
+    else
+        # (root may search any directory: the run is that of an unprivileged user)
+        row "a parent the user may not search: nothing created through the link" 'mkdir -p P/pub; chmod 777 P/pub' \
+            "--version >/dev/null && cd P/pub && ln -s display.bmp display.out && chmod 600 .. && ${as_user[*]} \"\$prog\"; s=\$?; chmod 755 ..; exit \$s" 1 \
+            "$dangling" "P/pub/display.bmp=absent P/pub/display.txt="
+    fi
+    if [ "$(id -u)" != 0 ]; then
+        skip_case "a bind mount" "mount --bind needs root"
+    elif ! unshare -m true 2>/dev/null; then
+        skip_case "a bind mount" "unshare -m is not permitted here"
+    else
+        row "a bind mount: nothing created through a link into it" 'mkdir A B; ln -s ../B/display.bmp A/display.out' \
+            "--version >/dev/null && unshare -m sh -c 'mount --bind A B && cd A && exec \"\$0\"' \"\$prog\"" 1 \
+            "$dangling" "A/display.bmp=absent B/display.bmp=absent A/display.txt="
+    fi
+}
+
+# 100000 short names in one run: each name's identities are looked up, not
+# compared with every earlier name's (1.4.0 took 343 s; the row has 60).
+group_many_names() {
+    local make
+    make="/usr/bin/python3 -c 'import sys
+h = bytes.fromhex(sys.argv[1])
+for i in range(100000): open(\"n%d.bmp\" % i, \"wb\").write(h)' $(bmp_header height=1 size=66)00000001"
+    row "100000 names in one run, each converted" "$make" \
+        '$(seq -f n%g.bmp 0 99999); s=$?; echo $(cat n*.out | wc -c) $(cat n*.out | tr -d "\\001" | wc -c); exit $s' 0 '' '' $'100000 0\n'
 }
 
 run_group "$group"
