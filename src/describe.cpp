@@ -138,7 +138,7 @@ std::optional<warning> describe_header(const unsigned char* head, std::size_t he
     const bool misread = (fixes & ~fix_top_down) != 0;
     const std::int64_t lines = h.height < 0 ? -h.height : h.height;
     if (lines != 0 && rows != lines && !misread) {
-        found.push_back(std::to_string(rows) + " whole rows behind byte 62 instead of the " + std::to_string(lines) +
+        found.push_back(plural(rows, "whole row") + " behind byte 62 instead of the " + std::to_string(lines) +
                         " of its height");
         fixes |= fix_again;
     }
