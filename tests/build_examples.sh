@@ -226,24 +226,73 @@ group_make() {
     end_case
 }
 
+# bmplist installed from the build under test (the directory of PROGRAM) into
+# $work/prefix, as a user's cmake --install does
+install_prefix() {
+    local build
+    build=$(dirname "$prog")
+    [ -f "$build/cmake_install.cmake" ] || { echo "$build is no CMake build tree to install from"; return 1; }
+    cmake --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || { tail -n 5 "$work/log"; return 1; }
+}
+# configure_fails NAME SAID CMAKE-ARG...: configuring fails, saying SAID
+configure_fails() {
+    local name=$1 said=$2
+    shift 2
+    if cmake "$@" >"$work/log" 2>&1; then
+        record "$name" "it configured"
+    elif ! tr -s ' \n' '  ' <"$work/log" | grep -qF "$said"; then
+        record "$name" "not said: $said" "$(tail -n 5 "$work/log")"
+    else
+        record "$name"
+    fi
+}
+# listed NAME BITMAP: NAME.out and NAME.txt are what BITMAP lists as
+listed() {
+    expected "$2" && cmp -s "$1.out" "$work/expected/expected.out" && cmp -s "$1.txt" "$work/expected/expected.txt"
+}
+
 group_cmake() {
     need cmake ca65 ld65
-    local generator d b before
-    counting_path
+    local generator d b before p bitmap got want found
+    if ! install_prefix >"$work/why" 2>&1; then
+        record "cmake --install puts bmplist and its CMake package into a prefix" "$(cat "$work/why")"
+        finish
+    fi
+    local config=$work/prefix/lib/cmake/bmplist
+    if [ -f "$config/bmplistConfig.cmake" ] && [ -f "$config/bmplistConfigVersion.cmake" ] && [ -x "$work/prefix/bin/bmplist" ]; then
+        record "cmake --install puts bmplist in bin and its CMake package in lib/cmake/bmplist"
+    else
+        record "cmake --install puts bmplist in bin and its CMake package in lib/cmake/bmplist" "$(cd "$work/prefix" && find . | head)"
+    fi
+    # The installed prefix again, its bmplist one that counts its runs in
+    # $work/runs, found by the package where the package has it (on no PATH).
+    cp -a "$work/prefix" "$work/counted"
+    printf '#!/bin/sh\necho run >>"%s/runs"\nexec "%s" "$@"\n' "$work" "$work/prefix/bin/bmplist" >"$work/counted/bin/bmplist"
+    if diff <(sed -n '/^```cmake$/,/^```$/p' "$here/../README.md" | sed '1d;$d') "$examples/cmake/CMakeLists.txt" >"$work/log"
+    then
+        record "the README shows examples/cmake/CMakeLists.txt verbatim"
+    else
+        record "the README shows examples/cmake/CMakeLists.txt verbatim" "$(head -n 10 "$work/log")"
+    fi
+
     for generator in "Unix Makefiles" Ninja; do
         if [ "$generator" = Ninja ] && ! command -v ninja >/dev/null; then
             skip_case "the Ninja generator" "ninja is not installed"
             continue
         fi
+        # examples/cmake as a user copies it, found through CMAKE_PREFIX_PATH.
+        : >"$work/runs"
         d=$work/${generator// /-}
         b="$d/build dir"
         mkdir -p "$d/src" && cp "$examples/cmake/CMakeLists.txt" "$examples/cmake/paste_listing.cmake" \
             "$examples/display.bmp" "$d/src/"
-        if cmake -S "$d/src" -B "$b" -G "$generator" >"$work/log" 2>&1 && cmake --build "$b" >>"$work/log" 2>&1 &&
-            cmp -s "$b/logo.bin" "$b/bitmaps/display.out"; then
-            record "$generator: configures and builds the listing and the binary"
+        if cmake -S "$d/src" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$work/counted" >"$work/log" 2>&1 &&
+            cmake --build "$b" >>"$work/log" 2>&1 && cmp -s "$b/logo.bin" "$b/display.out" &&
+            listed "$b/display" "$d/src/display.bmp" && [ "$(runs)" = 1 ]; then
+            record "$generator: examples/cmake finds the package, lists display.bmp in the build tree once and builds the binary"
         else
-            record "$generator: configures and builds the listing and the binary" "$(tail -n 5 "$work/log")"
+            record "$generator: examples/cmake finds the package, lists display.bmp in the build tree once and builds the binary" \
+                "$(runs) runs" "$(tail -n 5 "$work/log")"
         fi
         before=$(runs)
         touch "$d/src/display.bmp"
@@ -269,7 +318,114 @@ group_cmake() {
         else
             record "$generator: a bitmap that warns fails the build, and the next build too"
         fi
+
+        # A project of its own: bitmaps of one name in two directories, an
+        # absolute path, a NAME.BMP with a dot in NAME, one made in the build
+        # tree, and from a subdirectory one of its own and one beside it.
+        p=$work/own-${generator// /-}
+        b="$p/build dir"
+        mkdir -p "$p/src/a" "$p/src/b" "$p/src/c" "$p/src/sub" "$p/src/shared"
+        cp "$examples/display.bmp" "$p/src/a/x.bmp"
+        arrow_bmp "$p/src/b/x.bmp"
+        arrow_bmp "$p/src/c/logo.v2.BMP"
+        cp "$examples/display.bmp" "$p/src/made.bmp"
+        arrow_bmp "$p/src/sub/y.bmp"
+        cp "$examples/display.bmp" "$p/src/shared/z.bmp"
+        cat >"$p/src/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.20)
+project(own NONE)
+find_package(bmplist 1.5 REQUIRED)
+bmplist_listing(top a/x.bmp b/x.bmp ${CMAKE_CURRENT_SOURCE_DIR}/c/logo.v2.BMP)
+configure_file(made.bmp ${CMAKE_CURRENT_BINARY_DIR}/made/made.bmp COPYONLY)
+bmplist_listing(made ${CMAKE_CURRENT_BINARY_DIR}/made/made.bmp)
+file(WRITE ${CMAKE_BINARY_DIR}/lists "top=${top}\nmade=${made}\n")
+add_custom_target(icons ALL DEPENDS ${top} ${made})
+add_subdirectory(sub)
+EOF
+        cat >"$p/src/sub/CMakeLists.txt" <<'EOF'
+bmplist_listing(sub y.bmp ../shared/z.bmp)
+file(APPEND ${CMAKE_BINARY_DIR}/lists "sub=${sub}\n")
+add_custom_target(sub_icons ALL DEPENDS ${sub})
+EOF
+        new_case "$generator: a project of its own lists each bitmap at its path mirrored in the build tree, and sets the variable to the NAME.txt paths"
+        if ! cmake -S "$p/src" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1 ||
+            ! cmake --build "$b" >>"$work/log" 2>&1; then
+            note "the build failed: $(tail -n 5 "$work/log")"
+        fi
+        want="top=$b/a/x.txt;$b/b/x.txt;$b/c/logo.v2.txt"$'\n'"made=$b/made/made.txt"$'\n'"sub=$b/sub/y.txt;$b/shared/z.txt"
+        got=$(cat "$b/lists" 2>&1)
+        [ "$got" = "$want" ] || note "the variables: $got"
+        for bitmap in a/x b/x c/logo.v2 made/made sub/y shared/z; do
+            found=$p/src/$bitmap.bmp
+            [ "$bitmap" = c/logo.v2 ] && found=$p/src/c/logo.v2.BMP
+            [ "$bitmap" = made/made ] && found=$p/src/made.bmp
+            listed "$b/$bitmap" "$found" || note "$bitmap.out and $bitmap.txt are not the listing of $found"
+        done
+        end_case
+        before=$(stat -c '%n %y' "$b"/*/*.txt)
+        if cmake --build "$b" >"$work/log" 2>&1 && [ "$(stat -c '%n %y' "$b"/*/*.txt)" = "$before" ]; then
+            record "$generator: and a second build lists nothing again"
+        else
+            record "$generator: and a second build lists nothing again" "$(tail -n 5 "$work/log")"
+        fi
     done
+
+    # What a project gets for what it asks, in a project that asks only that.
+    p=$work/asks
+    mkdir -p "$p"
+    arrow_bmp "$p/arrow.bmp"
+    local asks version outcome
+    for asks in "1.5 found" "1.0 found" "1.6 refused" "2 refused" "0.9 refused"; do
+        read -r version outcome <<<"$asks"
+        printf 'cmake_minimum_required(VERSION 3.20)\nproject(asks NONE)\nfind_package(bmplist %s REQUIRED)\n' "$version" \
+            >"$p/CMakeLists.txt"
+        if [ "$outcome" = found ]; then
+            if cmake -S "$p" -B "$p/build-$version" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1; then
+                record "find_package(bmplist $version) finds 1.5.0"
+            else
+                record "find_package(bmplist $version) finds 1.5.0" "$(tail -n 5 "$work/log")"
+            fi
+        else
+            configure_fails "find_package(bmplist $version) does not take 1.5.0" 'version: 1.5.0' \
+                -S "$p" -B "$p/build-$version" -DCMAKE_PREFIX_PATH="$work/prefix"
+        fi
+    done
+    for asks in "/nowhere/q.bmp|lies outside the project's source and build trees" "arrow.png|is not named NAME.bmp"; do
+        printf 'cmake_minimum_required(VERSION 3.20)\nproject(asks NONE)\nfind_package(bmplist 1.5 REQUIRED)\nbmplist_listing(l %s)\n' \
+            "${asks%%|*}" >"$p/CMakeLists.txt"
+        configure_fails "bmplist_listing of ${asks%%|*} stops the configure, saying why" "${asks#*|}" \
+            -S "$p" -B "$p/build-refused" -DCMAKE_PREFIX_PATH="$work/prefix"
+        rm -rf "$p/build-refused"
+    done
+
+    # A firmware toolchain: cross-compiling for a 32-bit target, with an
+    # emulator for its programs, and packages searched in its sysroot alone
+    # (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY, as the Pico SDK, ESP-IDF and
+    # Zephyr set). CMAKE_PREFIX_PATH is taken inside the sysroot; bmplist_DIR
+    # finds the package, whose host bmplist runs as it is.
+    p=$work/firmware
+    mkdir -p "$p/sysroot"
+    arrow_bmp "$p/arrow.bmp"
+    cat >"$p/toolchain.cmake" <<'EOF'
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_SIZEOF_VOID_P 4)
+set(CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/sysroot)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR /bin/false)
+EOF
+    printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(firmware NONE)' 'find_package(bmplist 1.5 REQUIRED)' \
+        'bmplist_listing(listings arrow.bmp)' 'add_custom_target(icons ALL DEPENDS ${listings})' >"$p/CMakeLists.txt"
+    configure_fails "a toolchain that searches its sysroot alone does not find the package through CMAKE_PREFIX_PATH" \
+        'Could not find a package configuration file provided by "bmplist"' \
+        -S "$p" -B "$p/build-prefix" --toolchain "$p/toolchain.cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
+    if cmake -S "$p" -B "$p/build" --toolchain "$p/toolchain.cmake" -Dbmplist_DIR="$config" >"$work/log" 2>&1 &&
+        cmake --build "$p/build" >>"$work/log" 2>&1 && listed "$p/build/arrow" "$p/arrow.bmp"; then
+        record "with -Dbmplist_DIR=PREFIX/lib/cmake/bmplist it finds it, and lists with the host's bmplist"
+    else
+        record "with -Dbmplist_DIR=PREFIX/lib/cmake/bmplist it finds it, and lists with the host's bmplist" "$(tail -n 5 "$work/log")"
+    fi
 }
 
 run_group "$group"
