@@ -29,6 +29,7 @@ groups=(
     'low-memory plain'
     'shorter native'
     'others native'
+    'race native'
 )
 lib_groups "$@"
 group=$1
@@ -316,6 +317,32 @@ group_others() {
         record "two runs at once on the same files, round $round: both succeed, the files are exact" "${notes[@]}"
         rm -rf "$dir"
     done
+}
+
+# A link to a missing display.bmp made at the name display.out after the run
+# found nothing there and before it creates the file: the create (O_EXCL)
+# finds the link and refuses it, so nothing is created through it.
+group_race() {
+    local notes=()
+    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    : >"$work/strace.log"
+    # The second open of display.out waits a second on entry; the link comes once the first found nothing.
+    (until grep -q '^[0-9 ]*openat(.*display\.out.* ENOENT' "$work/strace.log"; do sleep 0.01; done
+     ln -s display.bmp "$dir/display.out") &
+    run_under strace -f -o "$work/strace.log" -P display.out -P "$dir/display.out" -e trace=openat \
+        -e inject=openat:delay_enter=1000000:when=2
+    wait
+    sed -i '/^strace: Requested path /d' "$work/stderr"
+    grep -q DELAYED "$work/strace.log" || notes+=("no open of display.out waited, so the link may have come too late")
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    printf 'bmplist: %s\n' 'display.bmp: cannot open for reading: No such file or directory' \
+        'display.out: cannot open for writing: not writing through a dangling symbolic link' | cmp -s - "$work/stderr" ||
+        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    if [ -e "$dir/display.bmp" ] || [ -L "$dir/display.bmp" ]; then notes+=("display.bmp was created"); fi
+    [ "$(readlink "$dir/display.out")" = display.bmp ] || notes+=("display.out is no longer the link")
+    record "a link made at display.out between the look and the create: refused, nothing created" "${notes[@]}"
 }
 
 run_group "$group"
