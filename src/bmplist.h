@@ -29,9 +29,8 @@ constexpr std::int64_t whole_rows(std::int64_t size) { return size < pixel_data_
 constexpr unsigned bits_lit(int p)
 {
     unsigned bits = 0;
-    for (int k = 0; k < 8; ++k)
-        if (p == 31 - k || p == 25 - k || p == 19 - k || p == 13 - k)
-            bits |= 1u << k;
+    for (const int last : {31, 25, 19, 13})
+        bits |= last - p >= 0 && last - p < 8 ? 1u << (last - p) : 0u;
     return bits;
 }
 
@@ -90,36 +89,29 @@ inline constexpr std::size_t preview_line_max = 6 + 1 + 26 + 2 + 8 + 2 + 3 + 1;
 // folds to, ended by "\n", and returns its length, at most preview_line_max.
 std::size_t preview_line(const unsigned char* row, char* line);
 
-// What a warning is about, in the order describe_picture gives them after a header's.
-enum class warning_kind : std::uint8_t {
-    header,                 // the header does not describe the layout the conversion reads
-    mostly_set,             // more than half of the counted pixels are set
-    mostly_set_on_display,  // more than half of the display pixels of the rows shown as drawn are set
-    early_columns,          // pixels set in columns 0 to 5, which reach nothing
-    past_width,             // pixels set past the header's width that reach the listing
-    not_as_drawn,           // rows whose set pixels do not each light a bit of their own
-    none_set,               // no pixel set at all
-};
+// What a warning is about, in the order describe_picture gives them: the
+// header, more than half the pixels set, more than half the display pixels of
+// the rows shown as drawn set, pixels in columns 0 to 5, pixels past the width
+// that reach the listing, rows not shown as drawn, no pixel set.
+enum class warning_kind : std::uint8_t { header, mostly_set, mostly_set_on_display, early_columns, past_width,
+                                         not_as_drawn, none_set };
 
 // What a hint asks for: two warnings with the same hint_kind give the same hint.
 enum class hint_kind : std::uint8_t { fix_header, invert, lay_out_narrow, draw_in_layout, save_from_drawing, check_colours };
 
 // What to fix in a header, as the bits of a header warning's only number, in the order its hint names them.
-enum header_fix : unsigned {
-    fix_format = 1, fix_colour_space = 2, fix_depth = 4, fix_offset = 8,
-    fix_width = 16, fix_compression = 32, fix_top_down = 64, fix_again = 128,
-};
+enum header_fix : unsigned { fix_format = 1, fix_colour_space = 2, fix_depth = 4, fix_offset = 8, fix_width = 16,
+                             fix_compression = 32, fix_top_down = 64, fix_again = 128 };
 
-// A warning about a bitmap: what it is about and the numbers its text reports,
-// in the text's order, as data; the text and hint the command prints; and
-// whether an earlier warning of the same bitmap gave the same hint, which is
-// then not printed again.
+// A warning about a bitmap, as data (its kind, the numbers its text reports in
+// the text's order, its hint_kind, whether it is about a bitmap 8 pixels wide
+// or less, whether an earlier warning of the bitmap gave the same hint) and as
+// the text and hint the command prints, the hint only where not repeated.
 struct warning {
     warning_kind kind = warning_kind::header;
     std::vector<std::int64_t> numbers;
     hint_kind hint_id = hint_kind::fix_header;
-    bool narrow = false;    // an early_columns warning about a bitmap 8 pixels wide or less
-    bool repeated = false;  // set by describe_bitmap
+    bool narrow = false, repeated = false;
     std::string text, hint;
 };
 

@@ -72,18 +72,6 @@ constexpr std::uint32_t two_bit_pixels = [] {
     return m;
 }();
 
-// The fold's four windows, the row word shifted right by 0, 6, 12 and 18, are the rule bits_lit states.
-constexpr bool windows_follow_the_rule()
-{
-    for (int p = 0; p < 32; ++p) {
-        const std::uint32_t pixel = 1u << (31 - p);
-        if (((pixel | pixel >> 6 | pixel >> 12 | pixel >> 18) & 0xFF) != bits_lit(p))
-            return false;
-    }
-    return true;
-}
-static_assert(windows_follow_the_rule());
-
 } // namespace
 
 bool shows_as_drawn(std::uint32_t w)

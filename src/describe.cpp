@@ -22,12 +22,8 @@ constexpr const char* fix_texts[] = {
     "export it as BMP",
     ("save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space "
      "information\""),
-    "save it with 1 bit per pixel",
-    "save it as a one-bit BMP with its pixels at byte 62",
-    "crop or scale it to 32 pixels wide",
-    "save it uncompressed",
-    "save it bottom-up",
-    "save it again",
+    "save it with 1 bit per pixel", "save it as a one-bit BMP with its pixels at byte 62",
+    "crop or scale it to 32 pixels wide", "save it uncompressed", "save it bottom-up", "save it again",
 };
 
 // Phrases joined by ", ".
@@ -157,37 +153,36 @@ std::vector<warning> describe_picture(const picture_counts& counts)
     std::vector<warning> w;
     if (counts.rows <= 0)
         return w;
-    const auto add = [&w](warning_kind kind, std::vector<std::int64_t> numbers, hint_kind hint, std::string text,
-                          std::string hint_text) {
-        w.push_back({kind, std::move(numbers), hint, false, false, std::move(text), std::move(hint_text)});
+    const auto add = [&w](warning_kind kind, std::vector<std::int64_t> numbers, hint_kind hint, const std::string& text,
+                          const std::string& meaning, const std::string& hint_text) {
+        w.push_back({kind, std::move(numbers), hint, false, false, text + meaning, hint_text});
     };
     const std::string layout = "draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn";
     const std::string flatten = "where the background was transparent, flatten it onto white first";
     const std::string invert = "invert the picture before making it one bit, or, " + flatten + "; " + recipes;
     const std::int64_t counted = counts.rows * counts.width;
     const std::int64_t on_display = 8 * (counts.rows - counts.blurred_rows);
-    const bool mostly = 2 * counts.set_pixels > counted, mostly_shown = 2 * counts.drawn_set > on_display;
+    const bool shown = 2 * counts.drawn_set > on_display;
     // A drawing laid out in 8 of the 32 pixels can be all set on the display and a quarter set in the row: of
     // the two shares, the larger one says more.
-    if (mostly && (!mostly_shown || static_cast<double>(counts.set_pixels) * static_cast<double>(on_display) >=
-                                        static_cast<double>(counts.drawn_set) * static_cast<double>(counted)))
-        add(warning_kind::mostly_set, {counts.set_pixels, counted}, hint_kind::invert,
-            std::to_string(counts.set_pixels) + " of " + std::to_string(counted) +
-                " pixels set; a drawing dark on light lists its background",
-            invert);
-    else if (mostly_shown)
-        add(warning_kind::mostly_set_on_display, {counts.drawn_set, on_display}, hint_kind::invert,
-            std::to_string(counts.drawn_set) + " of the " + std::to_string(on_display) +
-                " display pixels of the rows shown as drawn are set; a drawing dark on light lists its background",
-            invert);
+    const bool row = 2 * counts.set_pixels > counted &&
+                     (!shown || static_cast<double>(counts.set_pixels) * static_cast<double>(on_display) >=
+                                    static_cast<double>(counts.drawn_set) * static_cast<double>(counted));
+    if (row || shown)
+        add(row ? warning_kind::mostly_set : warning_kind::mostly_set_on_display,
+            {row ? counts.set_pixels : counts.drawn_set, row ? counted : on_display}, hint_kind::invert,
+            row ? std::to_string(counts.set_pixels) + " of " + std::to_string(counted) + " pixels set"
+                : std::to_string(counts.drawn_set) + " of the " + std::to_string(on_display) +
+                      " display pixels of the rows shown as drawn are set",
+            "; a drawing dark on light lists its background", invert);
     // A bitmap this narrow is a drawing of the display's 8 columns, not yet laid out in 32 pixels.
     const bool narrow = counts.width <= 8;
     if (counts.early_rows > 0) {
         add(warning_kind::early_columns, {counts.early_rows, counts.rows, counts.width},
             narrow ? hint_kind::lay_out_narrow : hint_kind::draw_in_layout,
             "pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " +
-                plural(counts.rows, "row") + (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
-                "; only columns 6 to 31 reach the listing",
+                plural(counts.rows, "row") + (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : ""),
+            "; only columns 6 to 31 reach the listing",
             narrow ? std::string("lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, "
                                  "or open the picture in the page bmplist.html, which does; ") +
                          recipes
@@ -197,16 +192,17 @@ std::vector<warning> describe_picture(const picture_counts& counts)
     if (counts.past_rows > 0)
         add(warning_kind::past_width, {counts.width, counts.past_rows, counts.rows}, hint_kind::save_from_drawing,
             "pixels set past the bitmap's width of " + std::to_string(counts.width) + " in " +
-                std::to_string(counts.past_rows) + " of " + plural(counts.rows, "row") + " reach the listing",
+                std::to_string(counts.past_rows) + " of " + plural(counts.rows, "row"),
+            " reach the listing",
             "save it again from the drawing, or open the picture in the page bmplist.html");
     if (counts.blurred_rows > 0)
         add(warning_kind::not_as_drawn, {counts.blurred_rows, counts.rows}, hint_kind::draw_in_layout,
-            "in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row") +
-                " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit",
+            "in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row"),
+            " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit",
             layout + "; " + drawing);
     if (!counts.any_bit)
         add(warning_kind::none_set, {counts.rows}, hint_kind::check_colours,
-            "no pixel set in its " + plural(counts.rows, "row") + "; the listing is all $0",
+            "no pixel set in its " + plural(counts.rows, "row"), "; the listing is all $0",
             "check the colours: a set pixel is colour 1 of the colour table; " + flatten + "; " + recipes);
     return w;
 }
