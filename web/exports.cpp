@@ -27,7 +27,7 @@ struct part {
 
 struct result {
     std::size_t count = 0;
-    part parts[3];
+    part parts[4];
 };
 
 void release(result* r)
@@ -62,6 +62,24 @@ bool add_copy(result* r, const char* name, const std::string& s)
     return data != nullptr;
 }
 
+// The names the page knows warning_kind and hint_kind by, in their order.
+constexpr const char* kind_names[] = {"header", "mostly_set", "mostly_set_on_display", "early_columns",
+                                      "past_width", "not_as_drawn", "none_set"};
+constexpr const char* hint_names[] = {"fix_header", "invert", "lay_out_narrow", "draw_in_layout",
+                                      "save_from_drawing", "check_colours"};
+static_assert(std::size(kind_names) == static_cast<std::size_t>(warning_kind::none_set) + 1);
+static_assert(std::size(hint_names) == static_cast<std::size_t>(hint_kind::check_colours) + 1);
+
+std::string warning_data(const warning& w)
+{
+    std::string numbers;
+    for (const std::int64_t n : w.numbers)
+        numbers += (numbers.empty() ? "" : ",") + std::to_string(n);
+    return std::string("{\"kind\":\"") + kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":[" + numbers +
+           "],\"hint\":\"" + hint_names[static_cast<int>(w.hint_id)] + "\",\"narrow\":" + (w.narrow ? "true" : "false") +
+           ",\"repeated\":" + (w.repeated ? "true" : "false") + "}";
+}
+
 result* failed(result* r)
 {
     release(r);
@@ -79,8 +97,11 @@ EXPORT(bmplist_part_data) const unsigned char* bmplist_part_data(const result* r
 EXPORT(bmplist_part_size) std::size_t bmplist_part_size(const result* r, std::size_t i) { return r->parts[i].size; }
 
 // Converts the n bytes at p as the command converts a bitmap. Parts: out
-// (NAME.out), txt (NAME.txt) and messages (the lines the command prints on
-// standard error, each behind "bmplist: NAME.bmp: ", which the page adds).
+// (NAME.out), txt (NAME.txt), messages (the lines the command prints on
+// standard error, each behind "bmplist: NAME.bmp: ", which the page adds) and
+// warnings (the same warnings as data for the page's own hints, in JSON: an
+// array of {kind, numbers, hint, narrow, repeated}, kind and hint named as in
+// warning_kind and hint_kind).
 EXPORT(bmplist_convert) result* bmplist_convert(const unsigned char* p, std::size_t n)
 {
     const auto size = static_cast<std::int64_t>(n);
@@ -97,13 +118,12 @@ EXPORT(bmplist_convert) result* bmplist_convert(const unsigned char* p, std::siz
     picture_counts counts;
     counts.width = counted_width(p, head);
     count_pixels(first, rows, counts);
-    std::string messages;
+    std::string messages, data = "[";
     for (const warning& w : describe_bitmap(p, head, size, counts, true)) {
-        messages += "warning: " + w.text + "\n";
-        if (!w.hint.empty())
-            messages += "hint: " + w.hint + "\n";
+        messages += "warning: " + w.text + "\n" + (w.repeated ? "" : "hint: " + w.hint + "\n");
+        data += (data.size() > 1 ? "," : "") + warning_data(w);
     }
-    return add_copy(r, "messages", messages) ? r : failed(r);
+    return add_copy(r, "messages", messages) && add_copy(r, "warnings", data + "]") ? r : failed(r);
 }
 
 // For count rows from row first, counted from the top, of the bitmap of n
@@ -149,14 +169,65 @@ EXPORT(bmplist_lay_out) result* bmplist_lay_out(const unsigned char* bytes, std:
     return r;
 }
 
-// Reads the listing of n characters at text. Parts: bytes, and error (the message, empty where the listing reads).
+// Reads the listing of n characters at text. Parts: bytes, error (the
+// message, empty where the listing reads) and label (the paste's first label,
+// empty where it has none).
 EXPORT(bmplist_parse) result* bmplist_parse(const char* text, std::size_t n)
 {
     std::vector<unsigned char> bytes;
-    const auto error = parse_listing(std::string(text, n), bytes);
+    std::string label;
+    const auto error = parse_listing(std::string(text, n), bytes, label);
     result* r = new_result();
     if (r == nullptr || !add_copy(r, "bytes", std::string(bytes.begin(), bytes.end())) ||
-        !add_copy(r, "error", error.value_or("")))
+        !add_copy(r, "error", error.value_or("")) || !add_copy(r, "label", label))
         return failed(r);
     return r;
+}
+
+// Makes the width x height RGBA pixels at rgba one bit by the options, each
+// as picture_options has it (background as 0xRRGGBB, layout 1 for the
+// 8-column placement). Parts: bmp (the display.bmp of its rows) and picture
+// (its plan in JSON: {across, down, columns, wider, fitted: {width, height,
+// rows}, width, height, columnsFrom, rows, warnings: [{kind, numbers, text}]}).
+EXPORT(bmplist_picture) result* bmplist_picture(const unsigned char* rgba, std::uint32_t width, std::uint32_t height, std::uint32_t background,
+                                                std::int32_t threshold, std::int32_t invert, std::int32_t fit, std::int32_t fit_rows,
+                                                std::int32_t rotate, std::int32_t flip_h, std::int32_t flip_v, std::int32_t layout,
+                                                std::int32_t columns_from)
+{
+    // The worker checks each option; these keep a wrong one from reaching outside the pixels.
+    if (width == 0 || height == 0 || fit_rows < 1 || fit_rows > max_picture_rows || rotate % 90 != 0 || rotate < 0 || rotate > 270)
+        return nullptr;
+    picture_options o;
+    for (int c = 0; c < 3; ++c)
+        o.background[c] = static_cast<std::uint8_t>(background >> (16 - 8 * c));
+    o.threshold = threshold, o.invert = invert != 0, o.fit = fit != 0, o.fit_rows = fit_rows, o.rotate = rotate;
+    o.flip_h = flip_h != 0, o.flip_v = flip_v != 0, o.layout = layout != 0, o.columns_from = columns_from;
+    const picture_plan plan = plan_picture(width, height, o);
+    const auto n = static_cast<std::size_t>(plan.rows);
+    result* r = new_result();
+    unsigned char* bmp = r == nullptr ? nullptr : add(r, "bmp", pixel_data_offset + row_bytes * n);
+    auto* rows = bmp == nullptr ? nullptr : static_cast<unsigned char*>(std::malloc(row_bytes * n + 1));
+    if (rows == nullptr)
+        return failed(r);
+    picture_rows(rgba, width, height, o, plan, rows);
+    const auto h = bmp_header(plan.rows);
+    std::memcpy(bmp, h.data(), h.size());
+    for (std::size_t k = 0; k < n; ++k)
+        std::memcpy(bmp + pixel_data_offset + row_bytes * (n - 1 - k), rows + row_bytes * k, row_bytes);
+    std::free(rows);
+    const auto number = [](std::int64_t v) { return std::to_string(v); };
+    std::string warnings;
+    for (const picture_warning& w : plan.warnings) {
+        std::string numbers;
+        for (const std::int64_t v : w.numbers)
+            numbers += (numbers.empty() ? "" : ",") + number(v);
+        warnings += std::string(warnings.empty() ? "" : ",") + "{\"kind\":\"" + w.kind + "\",\"numbers\":[" + numbers +
+                    "],\"text\":\"" + w.text + "\"}";
+    }
+    const std::string data = "{\"across\":" + number(plan.across) + ",\"down\":" + number(plan.down) + ",\"columns\":" +
+                             number(plan.columns) + ",\"wider\":" + (plan.wider ? "true" : "false") + ",\"fitted\":{\"width\":" +
+                             number(plan.fit_width) + ",\"height\":" + number(plan.fit_height) + ",\"rows\":" + number(o.fit_rows) +
+                             "},\"width\":" + number(plan.width) + ",\"height\":" + number(plan.height) + ",\"columnsFrom\":" +
+                             number(plan.from) + ",\"rows\":" + number(plan.rows) + ",\"warnings\":[" + warnings + "]}";
+    return add_copy(r, "picture", data) ? r : failed(r);
 }

@@ -39,17 +39,14 @@ namespace {
 // The pixels that show bits 7 to 0 of a byte as drawn.
 constexpr int layout_pixels[8] = {6, 7, 26, 27, 28, 29, 30, 31};
 
-// The bits of the byte each pixel lights: bit k is the OR of pixels 31 - k, 25 - k, 19 - k and 13 - k.
-constexpr std::array<unsigned, 32> make_bits_lit()
+constexpr bool layout_lights_one_bit_each()
 {
-    std::array<unsigned, 32> lit{};
     for (int k = 0; k < 8; ++k)
-        for (int start : {31, 25, 19, 13})
-            lit[static_cast<std::size_t>(start - k)] |= 1u << k;
-    return lit;
+        if (bits_lit(layout_pixels[k]) != 0x80u >> k)
+            return false;
+    return true;
 }
-
-constexpr std::array<unsigned, 32> bits_lit_by = make_bits_lit();
+static_assert(layout_lights_one_bit_each());
 
 } // namespace
 
@@ -68,7 +65,7 @@ void reach_of_pixels(const unsigned char* row, unsigned char* reach)
     const std::uint32_t a = v & 0xff, b = v >> 6 & 0xff, c = v >> 12 & 0xff, d = v >> 18 & 0xff;
     const std::uint32_t shared = (a & b) | (a & c) | (a & d) | (b & c) | (b & d) | (c & d);
     for (int p = 0; p < 32; ++p) {
-        const unsigned bits = bits_lit_by[static_cast<std::size_t>(p)];
+        const unsigned bits = bits_lit(p);
         reach[p] = (v >> (31 - p) & 1) == 0 ? reach_clear
                    : bits == 0               ? reach_nothing
                    : std::popcount(bits) == 2 ? reach_two
@@ -81,8 +78,9 @@ namespace {
 
 bool all_of(std::string_view s, std::string_view chars) { return !s.empty() && s.find_first_not_of(chars) == s.npos; }
 
-// The value of an entry $3c, 0x3c, 3ch (a digit first), %00111100, 0b00111100 or 60; -1 where w is none, 256 over 255.
-int entry_value(std::string_view w)
+// The value of an entry $3c, 0x3c, 3ch (a digit first), %00111100, 0b00111100 or 60 (in C, 074 is octal); -1
+// where w is none, 256 over 255.
+int entry_value(std::string_view w, bool c)
 {
     constexpr std::string_view hex = "0123456789abcdefABCDEF";
     const auto starts = [&w](std::string_view p) { return w.size() > p.size() && w.substr(0, p.size()) == p; };
@@ -94,8 +92,8 @@ int entry_value(std::string_view w)
     else if (starts("%") || starts("0b") || starts("0B"))
         base = 2, w.remove_prefix(w[0] == '%' ? 1 : 2);
     else
-        base = 10;
-    if (!all_of(w, base == 16 ? hex : base == 2 ? "01" : "0123456789"))
+        base = c && w.size() > 1 && w[0] == '0' ? 8 : 10;
+    if (!all_of(w, base == 16 ? hex : base == 2 ? "01" : base == 8 ? "01234567" : "0123456789"))
         return -1;
     w.remove_prefix(std::min(w.find_first_not_of('0'), w.size() - 1));
     if (w.size() > (base == 2 ? 8u : 3u))
@@ -123,11 +121,34 @@ bool name(std::string_view w)
     return all_of(w, "[]0123456789") || (letters.find(w[0]) != w.npos && all_of(w, "[]0123456789*abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_.@"));
 }
 
+// The name a C declaration's words give: the word before its brackets ("icon[]", or "icon" "[8]"), else its last word.
+std::string declared(const std::vector<std::string>& words)
+{
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::size_t bracket = words[i].find('[');
+        if (bracket != std::string::npos)
+            return bracket > 0 ? words[i].substr(0, bracket) : i > 0 ? words[i - 1] : "";
+    }
+    return words.empty() || std::isdigit(static_cast<unsigned char>(words.back()[0])) ? "" : words.back();
+}
+
 } // namespace
 
 std::optional<std::string> parse_listing(const std::string& text, std::vector<unsigned char>& bytes)
 {
+    std::string label;
+    return parse_listing(text, bytes, label);
+}
+
+std::optional<std::string> parse_listing(const std::string& text, std::vector<unsigned char>& bytes, std::string& label)
+{
     bytes.clear();
+    label.clear();
+    const bool c = text.find('{') != std::string::npos;
+    const auto labelled = [&label](const std::string& name) {
+        if (label.empty())
+            label = name;
+    };
     std::size_t line = 1, entry = 0, at = 0, entry_line = 0;
     std::vector<std::string> held;  // words since the last entry: a label without its colon, or a C declaration
     bool comma = false;             // a comma behind the last entry
@@ -154,8 +175,10 @@ std::optional<std::string> parse_listing(const std::string& text, std::vector<un
             comma = !bytes.empty(), ++at;
         } else if (std::string_view("{}=:\n").find(ch) != std::string_view::npos || std::isspace(static_cast<unsigned char>(ch))) {
             // A C array's declaration stands before "{", a label before ":".
-            if (ch == '{' || (ch == ':' && held.size() == 1 && name(held[0])))
-                held.clear();
+            if (ch == '{')
+                labelled(declared(held)), held.clear();
+            if (ch == ':' && held.size() == 1 && name(held[0]))
+                labelled(held[0]), held.clear();
             line += ch == '\n', ++at;
         } else {
             std::size_t end = at;
@@ -165,9 +188,11 @@ std::optional<std::string> parse_listing(const std::string& text, std::vector<un
             const std::string w = text.substr(at, end - at);
             at = end;
             if (directive(w) && held.size() <= 1) {
+                if (!held.empty())
+                    labelled(held[0]);
                 held.clear();
             } else if (w[0] == '$' || w[0] == '%' || std::isdigit(static_cast<unsigned char>(w[0]))) {
-                const int v = entry_value(w);
+                const int v = entry_value(w, c);
                 if (v < 0 || v > 255)
                     return where() + "entry " + std::to_string(entry + 1) + ", \"" + w + "\", is " +
                            (v < 0 ? "not a byte: $3c, 0x3c, 3ch, %00111100 or 0 to 255" : "over 255");
