@@ -59,9 +59,10 @@ unpacked() {
     [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || { echo "changelog version"; return 1; }
     cmp "$d/LICENSE" "$top/LICENSE" || return 1
     cmp "$work/deb/usr/share/bmplist/bmplist.html" "$page" || { echo "the page is not the one built"; return 1; }
-    grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright" || return 1
-    "$work/deb/usr/bin/bmplist" --help | grep -qF 'the manual (man bmplist) and /usr/share/doc/bmplist' ||
-        { echo "--help does not name the manual and /usr/share/doc/bmplist"; return 1; }
+    grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright"
+}
+deb_help() {
+    "$work/deb/usr/bin/bmplist" --help | grep -qF 'the manual (man bmplist) and /usr/share/doc/bmplist'
 }
 # cmake_finds WANT CMAKE-ARG...: a fresh project, configured with CMAKE-ARGs,
 # has find_package(bmplist 1.5) give bmplist::bmplist at WANT
@@ -148,6 +149,7 @@ mkdir "$work/native" && cp "$top/examples/display.bmp" "$work/native/"
     mv "$work/native/display.txt" "$work/native.txt"
 check "the .deb holds bmplist, the page, its manual, README, NEWS, LICENSE, changelog and copyright, and its fields" contents
 check "the .deb's bmplist needs the C library only; its changelog, news and copyright are Debian's" unpacked
+check "the .deb's bmplist --help sends the user to the manual and /usr/share/doc/bmplist" deb_help
 check "lintian has nothing to say of the .deb" lint
 check "the .deb's CMake package, unpacked, finds the bmplist beside it, by bmplist_DIR and by CMAKE_PREFIX_PATH" deb_cmake
 if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
