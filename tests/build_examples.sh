@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # bmplist run from the example build files as a user copies them: the
-# Makefile of examples/make and the CMake project of examples/cmake, with a
-# counting bmplist on the PATH, the binary they assemble compared with
-# display.out, and the failed builds that --strict and failures make.
+# Makefile of examples/make, with a counting bmplist on the PATH, and the
+# CMake project of examples/cmake, through the CMake package installed from
+# the build under test into a prefix (and a project of its own); the binary
+# they assemble compared with display.out, and the failed builds that
+# --strict and failures make.
 #
 # usage: build_examples.sh GROUP PROGRAM REFERENCE
 #   GROUP  one of the groups below (build_examples.sh --groups lists those
 #          that run in a build)
+#   PROGRAM  the build's bmplist; cmake installs the build tree it lies in
 # The scripts written here hold literal dollar signs.
 # shellcheck disable=SC2016
 # The groups run through run_group, which shellcheck cannot follow.
