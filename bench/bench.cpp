@@ -1,6 +1,7 @@
 // Times bmplist against its I/O floor, cp, hexdump and, where given, an earlier
-// build on random bitmaps, and its start-up and system calls against a plain
-// static program doing the same; prints Markdown tables of medians.
+// build on random bitmaps, its start-up and system calls against a plain
+// static program doing the same, and the cost of a name at 1,000 and 100,000
+// names; prints Markdown tables of medians.
 // usage: bmplist_bench BMPLIST [ROUNDS] [--baseline EARLIER] [--packaged PACKAGED]
 //   ROUNDS    5 when not given
 //   EARLIER   another bmplist to time beside it, round by round (the build before a change)
@@ -119,25 +120,62 @@ fs::path beside(const std::string& program, const char* name)
 
 } // namespace
 
-// The system calls a run of argv in dir makes, as strace counts them, or -1
-// where strace cannot trace here.
+// The system calls a run of argv in dir makes with new outputs, as strace -f -c
+// counts them (its total), or -1 where strace cannot trace here.
 long system_calls(const std::vector<std::string>& argv, const fs::path& dir)
 {
     const fs::path log = dir / "strace.log";
-    std::vector<std::string> traced = {"strace", "-f", "-o", log.string()};
+    std::vector<std::string> traced = {"strace", "-f", "-c", "-o", log.string()};
     traced.insert(traced.end(), argv.begin(), argv.end());
     if (std::system("strace -o /dev/null true 2>/dev/null") != 0)
         return -1;
+    fs::remove(dir / "display.out");
+    fs::remove(dir / "display.txt");
     run(traced, dir);
     std::FILE* f = std::fopen(log.c_str(), "r");
-    long calls = 0;
+    long calls = -1;
     char line[4096];
+    // The last line: "100.00 SECONDS USECS/CALL CALLS ERRORS total", ERRORS left out where none.
     while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
-        calls += std::strstr(line, "+++") == nullptr && std::strstr(line, "---") == nullptr;
+        if (std::strstr(line, " total") != nullptr) {
+            double share = 0, secs = 0;
+            long per_call = 0;
+            calls = std::sscanf(line, "%lf %lf %ld %ld", &share, &secs, &per_call, &calls) == 4 ? calls : -1;
+        }
     if (f != nullptr)
         std::fclose(f);
     fs::remove(log);
     return calls;
+}
+
+// The median time a name costs: n bitmaps of one row each (n0.bmp ...) in one
+// run, with new outputs every round.
+double per_name(const std::string& bmplist, const fs::path& dir, int n, int rounds)
+{
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    const auto h = test_bmp::header(1);
+    std::vector<std::string> argv = {bmplist};
+    char name[32];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "n%d.bmp", i);
+        argv.emplace_back(name);
+        std::FILE* f = std::fopen((dir / argv.back()).c_str(), "wb");
+        std::fwrite(h.data(), 1, h.size(), f);
+        std::fwrite("\0\0\0\1", 1, 4, f);
+        std::fclose(f);
+    }
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < n; ++i)
+            for (const char* ending : {"out", "txt"}) {
+                std::snprintf(name, sizeof name, "n%d.%s", i, ending);
+                fs::remove(dir / name);
+            }
+        sync();
+        times.push_back(run(argv, dir).seconds);
+    }
+    return median(times) / n;
 }
 
 int main(int argc, char** argv)
@@ -300,6 +338,13 @@ int main(int argc, char** argv)
     std::printf("| bmplist, one run | %.4f s | %.2f |\n", median(one_run), median(one_run) / median(floor_run));
     std::printf("| bmplist, 1000 runs | %.4f s | %.2f |\n", median(many_runs), median(many_runs) / median(floor_run));
     std::printf("| floor, one run | %.4f s | 1.00 |\n", median(floor_run));
+
+    // The cost of a name at 1,000 and at 100,000 names, each of one row, in one run.
+    const double at_1000 = per_name(bmplist, dir, 1000, rounds), at_100000 = per_name(bmplist, dir, 100000, rounds);
+    std::printf("\n| names of one row each, one run, new outputs, median of %d | per name | / per name at 1000 |\n"
+                "|---|---|---|\n", rounds);
+    std::printf("| 1000 names | %.1f us | 1.00 |\n", at_1000 * 1e6);
+    std::printf("| 100000 names | %.1f us | %.2f |\n", at_100000 * 1e6, at_100000 / at_1000);
     fs::remove_all(dir);
     return 0;
 }
