@@ -403,7 +403,8 @@ void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen, 
         done += n;
         write_bytes(listing, text.get(), list_block(bytes.get(), static_cast<std::size_t>(n), first, done == rows,
                                                    reinterpret_cast<char*>(text.get())));
-        for (std::int64_t j = n; lines && j > 0 && !bitmap.failed && !packed.failed && !listing.failed;) {
+        const bool previewed = lines && !preview->failed && !bitmap.failed && !packed.failed && !listing.failed;
+        for (std::int64_t j = n; previewed && j > 0 && !preview->failed;) {
             std::size_t used = 0;
             for (const std::int64_t stop = std::max<std::int64_t>(0, j - lines_max); j > stop; --j)
                 used += preview_line(row + (j - 1) * row_bytes, reinterpret_cast<char*>(lines.get()) + used);
