@@ -53,6 +53,110 @@ function pictureSize(bytes) {
 
 const pictureCount = (n) => n.toLocaleString("en");
 
+// A PNG that may hold semi-transparent pixels (an alpha channel, or a palette
+// with an alpha between 0 and 255) is decoded here: browsers keep a canvas's
+// pixels premultiplied, which Firefox does not undo exactly. Returns
+// {width, height, rgba}, or null for a PNG whose alpha is only 0 or 255 (which
+// every browser decodes exactly) or one this does not take (damaged,
+// say), which the browser then decodes.
+async function decodePngAlpha(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes.length < 33 || view.getUint32(0) !== 0x89504e47 || view.getUint32(4) !== 0x0d0a1a0a) return null;
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (part) => {
+    let c = 0xffffffff;
+    for (let i = 0; i < part.length; ++i) c = table[(c ^ part[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunks = {};
+  const data = [];
+  for (let at = 8; at + 12 <= bytes.length;) {
+    const length = view.getUint32(at), type = String.fromCharCode(...bytes.subarray(at + 4, at + 8));
+    // A chunk cut short or damaged: the browser's decoding says what it makes of the file.
+    if (at + 12 + length > bytes.length || crc(bytes.subarray(at + 4, at + 8 + length)) !== view.getUint32(at + 8 + length)) return null;
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IDAT") data.push(body);
+    else chunks[type] ??= body;
+    at += 12 + length;
+    if (type === "IEND") break;
+  }
+  const ihdr = chunks.IHDR;
+  if (!ihdr || ihdr.length !== 13 || data.length === 0) return null;
+  const width = view.getUint32(16), height = view.getUint32(20);
+  const [depth, type, compression, filter, interlace] = ihdr.subarray(8);
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[type];
+  const depths = { 0: [1, 2, 4, 8, 16], 2: [8, 16], 3: [1, 2, 4, 8], 4: [8, 16], 6: [8, 16] }[type];
+  if (!channels || !depths.includes(depth) || compression || filter || interlace > 1 || !width || !height) return null;
+  const trns = chunks.tRNS;
+  if (type === 0 || type === 2 || (type === 3 && !(trns && trns.some((a) => a !== 0 && a !== 255)))) return null;
+  if (width * height > PICTURE_MAX_PIXELS) return null;
+  let raw;
+  try {
+    const stream = new Blob(data).stream().pipeThrough(new DecompressionStream("deflate"));
+    raw = new Uint8Array(await new Response(stream).arrayBuffer());
+  } catch {
+    return null;
+  }
+  const palette = chunks.PLTE;
+  if (type === 3 && !palette) return null;
+  const bits = depth * channels, bpp = Math.max(1, bits >> 3);
+  const rgba = new Uint8Array(4 * width * height);
+  // Adam7's passes: [x0, y0, dx, dy]; one pass of every pixel where not interlaced.
+  const passes = interlace ? [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]] : [[0, 0, 1, 1]];
+  let at = 0;
+  for (const [x0, y0, dx, dy] of passes) {
+    const w = Math.ceil((width - x0) / dx), h = Math.ceil((height - y0) / dy);
+    if (w <= 0 || h <= 0) continue;
+    const stride = Math.ceil((w * bits) / 8);
+    let prior = new Uint8Array(stride);
+    for (let r = 0; r < h; ++r) {
+      if (at + 1 + stride > raw.length) return null;
+      const kind = raw[at];
+      const line = raw.slice(at + 1, at + 1 + stride);
+      at += 1 + stride;
+      for (let i = 0; i < stride; ++i) {
+        const a = i >= bpp ? line[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+        if (kind === 1) line[i] += a;
+        else if (kind === 2) line[i] += b;
+        else if (kind === 3) line[i] += (a + b) >> 1;
+        else if (kind === 4) {
+          const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+          line[i] += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        } else if (kind !== 0) return null;
+      }
+      prior = line;
+      // A sample's top 8 bits: 16-bit samples lose their low byte, and 1, 2 and 4 bits scale to 0-255.
+      const sample = (n) => {
+        if (depth === 16) return line[2 * n];
+        if (depth === 8) return line[n];
+        const v = (line[(n * depth) >> 3] >> (8 - depth - ((n * depth) & 7))) & ((1 << depth) - 1);
+        return type === 3 ? v : (v * 255) / ((1 << depth) - 1);
+      };
+      for (let x = 0; x < w; ++x) {
+        const o = 4 * (width * (y0 + r * dy) + x0 + x * dx), s = x * channels;
+        if (type === 3) {
+          const v = sample(s);
+          if (3 * v + 2 >= palette.length) return null;
+          rgba[o] = palette[3 * v], rgba[o + 1] = palette[3 * v + 1], rgba[o + 2] = palette[3 * v + 2];
+          rgba[o + 3] = v < trns.length ? trns[v] : 255;
+        } else if (type === 4) {
+          rgba[o] = rgba[o + 1] = rgba[o + 2] = sample(s);
+          rgba[o + 3] = sample(s + 1);
+        } else {
+          rgba[o] = sample(s), rgba[o + 1] = sample(s + 1), rgba[o + 2] = sample(s + 2), rgba[o + 3] = sample(s + 3);
+        }
+      }
+    }
+  }
+  // Where every alpha is 0 or 255, the browser's decoding is exact: leave it the browser's.
+  for (let i = 3; i < rgba.length; i += 4) if (rgba[i] !== 0 && rgba[i] !== 255) return { width, height, rgba };
+  return null;
+}
+
 // Decodes file to {width, height, rgba}: rgba holds width x height pixels,
 // rows top first, 4 bytes each, R G B and a straight alpha. Throws a
 // PictureError where the file is no picture, or one the page cannot take.
@@ -72,6 +176,10 @@ async function decodePicture(file) {
   }
   const size = pictureSize(head);
   if (size) limits(size.width, size.height);
+  if (size && head[0] === 0x89) {
+    const own = await decodePngAlpha(new Uint8Array(await file.arrayBuffer()));
+    if (own) return own;
+  }
   let image;
   try {
     image = await createImageBitmap(file, { colorSpaceConversion: "none", premultiplyAlpha: "none" });

@@ -118,6 +118,81 @@ function bigPng(width, height) {
     chunk("IDAT", zlib.deflateSync(raw, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
 }
 
+// A PNG of width x height RGBA pixels in colour type type (4 grey and alpha,
+// 6 RGBA, 3 a palette with alphas: at most 2 ** depth colours), depth bits a
+// sample (16: each 8-bit value v as v x 257 + 85, whose top byte is v), rows
+// filtered by each of the five filters in turn, interlaced by Adam7 or not.
+function pngOf(width, height, rgba, { type, depth = 8, interlace = false }) {
+  const colours = [];
+  const key = (i) => rgba.subarray(4 * i, 4 * i + 4).join();
+  const index = new Map();
+  if (type === 3)
+    for (let i = 0; i < width * height; ++i) if (!index.has(key(i))) index.set(key(i), colours.push(rgba.subarray(4 * i, 4 * i + 4)) - 1);
+  const channels = { 3: 1, 4: 2, 6: 4 }[type];
+  const samples = (i) => type === 3 ? [index.get(key(i))] : type === 4 ? [rgba[4 * i], rgba[4 * i + 3]] : [...rgba.subarray(4 * i, 4 * i + 4)];
+  const bpp = Math.max(1, (channels * depth) >> 3);
+  const passes = interlace ? [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]] : [[0, 0, 1, 1]];
+  const out = [];
+  let row = 0;
+  for (const [x0, y0, dx, dy] of passes) {
+    const w = Math.ceil((width - x0) / dx), h = Math.ceil((height - y0) / dy);
+    if (w <= 0 || h <= 0) continue;
+    const stride = Math.ceil((w * channels * depth) / 8);
+    let prior = new Uint8Array(stride);
+    for (let r = 0; r < h; ++r, ++row) {
+      const line = new Uint8Array(stride);
+      for (let x = 0; x < w; ++x) {
+        samples(width * (y0 + r * dy) + x0 + x * dx).forEach((v, c) => {
+          const n = x * channels + c;
+          if (depth === 16) line.set([v, 85], 2 * n);
+          else if (depth === 8) line[n] = v;
+          else line[(n * depth) >> 3] |= v << (8 - depth - ((n * depth) & 7));
+        });
+      }
+      const kind = row % 5, filtered = new Uint8Array(stride);
+      for (let i = 0; i < stride; ++i) {
+        const a = i >= bpp ? line[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][kind];
+        filtered[i] = (line[i] - predicted) & 255;
+      }
+      out.push(Buffer.from([kind]), Buffer.from(filtered));
+      prior = line;
+    }
+  }
+  const raw = Buffer.concat(out);
+  const chunks = {};
+  if (type === 3) {
+    chunks.PLTE = colours.flatMap((c) => [c[0], c[1], c[2]]);
+    chunks.tRNS = colours.map((c) => c[3]);
+  }
+  // png() writes 8-bit RGBA; its IHDR and IDAT are replaced here.
+  const base = png(1, 1, new Uint8Array(4), chunks);
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([depth, type, 0, 0, interlace ? 1 : 0], 8);
+  return replaceChunks(base, { IHDR: ihdr, IDAT: zlib.deflateSync(raw) });
+}
+
+// The PNG png with the chunks given in place of its own, their CRCs made anew.
+function replaceChunks(png, chunks) {
+  const parts = [png.subarray(0, 8)];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
+    const data = chunks[type] ?? png.subarray(at + 8, at + 8 + length);
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "latin1");
+    const body = Buffer.concat([head.subarray(4), data]);
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(zlib.crc32(body), 0);
+    parts.push(head, data, tail);
+    at += 12 + length;
+  }
+  return Buffer.concat(parts);
+}
+
 // ---- in the page
 
 // Starts the page's own worker, with the page's own core, and decode.js as
@@ -267,8 +342,48 @@ async function run(name) {
         off += d !== 0;
       }
   mine.semi = semiGot.rgba;
+  // The same, and more, in each kind of PNG that holds alpha: every filter, Adam7, 16 bits, a palette of 1 to 8 bits.
+  problems = [];
+  const odd = { width: 37, height: 11, rgba: new Uint8Array(4 * 37 * 11) };
+  // Random values, so that every filter meets every case (Paeth's ties among them).
+  let x = 2463534242;
+  for (let i = 0; i < odd.rgba.length; ++i) odd.rgba[i] = ((x ^= x << 13, x ^= x >>> 17, x ^= x << 5) >>> 0) % (i % 2 ? 256 : 8) * (i % 2 ? 1 : 37);
+  const grey = { ...odd, rgba: odd.rgba.map((v, i) => (i % 4 === 3 ? v : odd.rgba[i - (i % 4)])) };
+  const few = (n) => ({ ...odd, rgba: odd.rgba.map((v, i) => [[10, 20, 30, 40], [200, 100, 0, 128], [255, 255, 255, 1], [0, 0, 0, 254],
+    [9, 99, 199, 0], [50, 60, 70, 255], [1, 2, 3, 77], [4, 5, 6, 177]][Math.floor(i / 4) % n][i % 4]) });
+  let firefoxWorst = 0;
+  const kinds = [
+    ["RGBA, 8 bits, filtered", odd, { type: 6 }], ["RGBA, 16 bits", odd, { type: 6, depth: 16 }],
+    ["RGBA, Adam7", odd, { type: 6, interlace: true }], ["grey and alpha, 8 bits", grey, { type: 4 }],
+    ["grey and alpha, 16 bits, Adam7", grey, { type: 4, depth: 16, interlace: true }],
+    ["a palette of 8 bits", few(8), { type: 3 }], ["a palette of 4 bits, Adam7", few(8), { type: 3, depth: 4, interlace: true }],
+    ["a palette of 2 bits", few(4), { type: 3, depth: 2 }], ["a palette of 1 bit", few(2), { type: 3, depth: 1 }],
+  ];
+  for (const [what, picture, options] of kinds) {
+    const bytes = pngOf(picture.width, picture.height, picture.rgba, options);
+    const got = await decoded(page, "kind.png", bytes);
+    const wrong = got.error ? got.error : got.rgba.reduce((n, v, i) => n + (v !== picture.rgba[i]), 0);
+    if (wrong || got.width !== picture.width) problems.push(`${what}: ${wrong} values differ`);
+    // The browser's own decoding of the same file, held against the pixels written, flattened onto white:
+    // so that the file written here is the PNG it is meant to be.
+    const theirs = await page.evaluate(async (bytes) => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)]), { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+      const c = new OffscreenCanvas(image.width, image.height), g = c.getContext("2d");
+      g.drawImage(image, 0, 0);
+      return Array.from(g.getImageData(0, 0, image.width, image.height).data);
+    }, [...bytes]);
+    let most = 0;
+    for (let i = 0; i < theirs.length; i += 4)
+      for (let k = 0; k < 3; ++k) most = Math.max(most, Math.abs(flat(theirs[i + k], theirs[i + 3], 255) - flat(picture.rgba[i + k], picture.rgba[i + 3], 255)));
+    // Firefox's canvas is not exact on semi-transparent pixels (measured above), nor on 16 bits: held in Chromium only.
+    if (name === "chromium" && most > 0) problems.push(`${what}: Chromium's own decoding is ${most} levels off, flattened`);
+    firefoxWorst = name === "firefox" ? Math.max(firefoxWorst, most) : firefoxWorst;
+    mine[`kind ${what}`] = got.rgba?.join();
+  }
+  if (name === "firefox") console.log(`     firefox: its own decoding of these PNGs, flattened onto white, is up to ${firefoxWorst} level(s) off`);
+  record(`${name}: PNGs of every kind that holds alpha decode to exactly their pixels${name === "chromium" ? ", as Chromium's own decoding has them" : ""}`, problems);
   console.log(`     ${name}: a semi-transparent PNG, flattened onto black and white: ${off} of ${2 * 3 * 256 * 16} channels differ from the pixels written, by at most ${worst} level(s)`);
-  record(`${name}: a semi-transparent PNG's pixels, flattened, are within 1 level of those written`, worst <= 1 ? [] : [`by ${worst} levels`]);
+  record(`${name}: a semi-transparent PNG decodes to exactly its pixels`, worst === 0 ? [] : [`flattened, by up to ${worst} levels`]);
 
   // Too large, said with the size, before any decoding; a picture that is no picture, said so.
   problems = [];
