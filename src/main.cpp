@@ -266,7 +266,6 @@ bool open_input(file& f)
 void open_output(file& f, run_files& run)
 {
     const char* what = "cannot open for writing";
-    bool created = false;
     int error = 0;
     for (int tries = 0; tries < 2 && f.fd < 0; ++tries) {
         errno = 0;
@@ -279,7 +278,7 @@ void open_output(file& f, run_files& run)
         if (link_at(f.name, true))
             return fail(f, what, "not writing through a dangling symbolic link");
     }
-    created = f.fd >= 0 && error == ENOENT;
+    const bool created = f.fd >= 0 && error == ENOENT;
     file_status st{};
     error = f.fd < 0 ? error : status_of(f.fd, st) != 0 ? errno : 0;
     if (error == 0) {
@@ -540,17 +539,17 @@ bool convert(const std::string& name, run_files& run, preview_to& preview, int& 
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, int* start_info);
 #endif
 
-int main(int argc, char** argv)
+int main(int argc, [[maybe_unused]] char** argv)
 {
     prepare_process();
 #ifdef _WIN32
     wchar_t **wargv = nullptr, **env = nullptr;
     int start_info = 0;
-    __wgetmainargs(&argc, &wargv, &env, 0, &start_info);
+    if (__wgetmainargs(&argc, &wargv, &env, 0, &start_info) < 0)
+        return 1;  // no memory for the arguments, nor to say so
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)
         args.push_back(utf8(wargv[i]));
-    (void)argv;
 #else
     const std::vector<std::string> args(argv, argv + argc);
 #endif
