@@ -385,10 +385,28 @@ async function run(name) {
   console.log(`     ${name}: a semi-transparent PNG, flattened onto black and white: ${off} of ${2 * 3 * 256 * 16} channels differ from the pixels written, by at most ${worst} level(s)`);
   record(`${name}: a semi-transparent PNG decodes to exactly its pixels`, worst === 0 ? [] : [`flattened, by up to ${worst} levels`]);
 
+  // Figures: a picture decoded and made one bit, 128 x 64 and 2,000 x 2,000.
+  for (const [w, h] of [[128, 64], [2000, 2000]]) {
+    const big = { width: w, height: h, rgba: new Uint8Array(4 * w * h) };
+    for (let i = 0; i < w * h; ++i) big.rgba.set((i % w >> 4) + (Math.floor(i / w) >> 4) & 1 ? [0, 0, 0, 255] : [255, 255, 255, 255], 4 * i);
+    const t = await page.evaluate(async (bytes) => {
+      const t0 = performance.now();
+      const p = await decodePicture(new File([new Uint8Array(bytes)], "figure.png"));
+      const t1 = performance.now();
+      const opts = { background: [255, 255, 255], threshold: 128, invert: false, fit: true, fitRows: 16, rotate: 0, flipH: false, flipV: false,
+        placement: "layout", columnsFrom: 0 };
+      await window.testAsk("picture", { ...opts, rgba: p.rgba.slice(), width: p.width, height: p.height });
+      const t2 = performance.now();
+      await window.testAsk("picture", { ...opts, threshold: 100, rgba: p.rgba.slice(), width: p.width, height: p.height });
+      return [t1 - t0, t2 - t1, performance.now() - t2];
+    }, [...png(w, h, big.rgba)]);
+    console.log(`     ${name}: ${w} x ${h}: decoded in ${t[0].toFixed(0)} ms; made one bit, scaled to fit, in ${t[1].toFixed(0)} ms, and again at another threshold in ${t[2].toFixed(0)} ms`);
+  }
+
   // Too large, said with the size, before any decoding; a picture that is no picture, said so.
   problems = [];
   for (const [f, bytes, kind, says] of [
-    ["huge.png", bigPng(30000, 30000), "too-large", "huge.png is 30,000 x 30,000 pixels: this page reads pictures of at most 268,435,456 pixels."],
+    ["huge.png", bigPng(30000, 30000), "too-large", "huge.png is 30,000 x 30,000 pixels: this page reads pictures of at most 134,217,728 pixels."],
     ["tall.png", bigPng(8, 70000), "too-tall", "tall.png is 70,000 rows high: this page reads pictures of at most 65,535 rows."],
     ["junk.png", Buffer.from("not a picture"), "unreadable", "junk.png is no picture this browser can read (PNG, GIF, JPEG, WebP or BMP)."],
   ]) {
