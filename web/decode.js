@@ -57,9 +57,10 @@ const pictureCount = (n) => n.toLocaleString("en");
 // A PNG that may hold semi-transparent pixels (an alpha channel, or a palette
 // with an alpha between 0 and 255) is decoded here: browsers keep a canvas's
 // pixels premultiplied, which Firefox does not undo exactly. Returns
-// {width, height, rgba}, or null for a PNG whose alpha is only 0 or 255 (which
-// every browser decodes exactly) or one this does not take (damaged,
-// say), which the browser then decodes.
+// {width, height, rgba}, or null for a PNG without such alpha (which every
+// browser decodes exactly) or one this does not take (damaged, say), which
+// the browser then decodes. Chunks of colour space and gamma are not applied,
+// as the browser is asked to apply none either.
 async function decodePngAlpha(bytes) {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   if (bytes.length < 33 || view.getUint32(0) !== 0x89504e47 || view.getUint32(4) !== 0x0d0a1a0a) return null;
@@ -153,9 +154,7 @@ async function decodePngAlpha(bytes) {
       }
     }
   }
-  // Where every alpha is 0 or 255, the browser's decoding is exact: leave it the browser's.
-  for (let i = 3; i < rgba.length; i += 4) if (rgba[i] !== 0 && rgba[i] !== 255) return { width, height, rgba };
-  return null;
+  return { width, height, rgba };
 }
 
 // Decodes file to {width, height, rgba}: rgba holds width x height pixels,

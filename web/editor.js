@@ -291,6 +291,7 @@ function pixelAt(e) {
 function pointerDown(e) {
   if (!drawing || stroke || e.button > 0) return;
   e.preventDefault();
+  $("views").focus({ preventScroll: true });
   $("editor").setPointerCapture(e.pointerId);
   const p = pixelAt(e);
   Object.assign(cursor, p);

@@ -80,11 +80,12 @@ function showPlan(s, plan) {
 function drawWindow(s, plan) {
   const canvas = $("columns-picture");
   const scale = Math.min(320 / plan.across, 96 / plan.down);
-  canvas.width = Math.max(1, Math.round(plan.across * scale));
-  canvas.height = Math.max(1, Math.round(plan.down * scale));
   const w = s.picture.width, h = s.picture.height;
   const key = `${w}x${h}:${plan.across}`;
   if (canvas.dataset.key !== key || canvas.dataset.title !== s.title) {
+    // A canvas sized anew is cleared: only for another picture or turn.
+    canvas.width = Math.max(1, Math.round(plan.across * scale));
+    canvas.height = Math.max(1, Math.round(plan.down * scale));
     canvas.dataset.key = key;
     canvas.dataset.title = s.title;
     const image = new ImageData(new Uint8ClampedArray(s.picture.rgba), w, h);

@@ -210,6 +210,7 @@ function present({ state, result, plan = null, from = null, reveal = false }) {
   const first = shown === null || $("result").hidden;
   if (first || shown.state.name !== state.name || shown.state.kind !== state.kind) $("label").value = state.label;
   const lines = warningLines(state.title, state.kind, result, plan);
+  const before = growPad();
   shown = { state, name: state.name, out: result.out, txt: result.txt, bmp: result.bmp, lines };
   const rows = result.out.length;
   $("result").hidden = false;
@@ -227,13 +228,36 @@ function present({ state, result, plan = null, from = null, reveal = false }) {
   setDownload("download-out", `${state.name}.out`, result.out, "application/octet-stream");
   setDownload("download-txt", `${state.name}.txt`, result.txt, "text/plain");
   showViews();
+  trimPad(before);
   const status = `${WHAT[state.kind](shownName(state.title))}: ${count(rows, "row")}, listed.`;
   $("status").textContent = status;
-  summarize(from, status);
-  if (reveal) {
+  // A picture wider than the display: its ways are said at once, beside the picture's controls.
+  const wide = plan?.wider && reveal;
+  summarize(wide ? "picture" : from, status);
+  if (wide) $("picture-controls").scrollIntoView({ block: "start" });
+  else if (reveal) {
     $("result-heading").focus({ preventScroll: true });
     $("result").scrollIntoView({ block: "start" });
   }
+}
+
+// While drawing, the page grows but never shrinks, so that no scroll position
+// is cut back and the surface stays put under the pointer: the pad at the
+// result's end grows before the result changes (a layout in between would
+// cut the scroll back) and is trimmed to what keeps the heights after.
+function growPad() {
+  const pad = $("result-pad");
+  const before = { result: $("result").scrollHeight };
+  pad.style.height = drawing ? `${(parseFloat(pad.style.height) || 0) + document.documentElement.scrollHeight}px` : "0px";
+  return before;
+}
+
+function trimPad(before) {
+  if (!drawing) return;
+  const pad = $("result-pad");
+  // The page's height follows the result's, which the pad changes one for one.
+  const spare = $("result").scrollHeight - before.result;
+  pad.style.height = `${Math.max(0, (parseFloat(pad.style.height) || 0) - spare)}px`;
 }
 
 // The summary beside the control that acted (shown where the result is not beside the controls).

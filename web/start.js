@@ -59,6 +59,7 @@ start();
 try {
   await coreReady;
   document.body.dataset.ready = "loaded";
+  performance.mark("bmplist-ready");
 } catch (e) {
   say("open-message", `This browser cannot run the converter: ${e.message}`);
 }

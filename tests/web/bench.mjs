@@ -1,14 +1,17 @@
-// How long the page takes for a bitmap of 1,048,576 rows (4 MiB), from the
-// file chosen (the input's change event) to the listing shown (the status
-// "..., listed." and the listing on the page, painted), in each browser; and
-// that time over the command's on the same file. Figures only: it asserts
-// nothing about speed. Each figure is the median of RUNS runs.
+// The page's figures, in each browser: how long it takes for a bitmap of
+// 1,048,576 rows (4 MiB), from the file chosen (the input's change event) to
+// the listing shown (the status "..., listed." and the listing on the page,
+// painted), and that time over the command's on the same file; how long a
+// 128 x 64 picture's threshold or Scale to fit takes, from the control's
+// input event to the result painted; and the page's first paint and the
+// moment it is ready (the core loaded), from navigation. Figures only: it
+// asserts nothing about speed. Each figure is the median of RUNS runs.
 // usage: node bench.mjs BMPLIST PAGE [BROWSER...]   (chromium firefox when none)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bmpHeader, launch } from "./lib.mjs";
+import { bmpHeader, launch, png } from "./lib.mjs";
 
 const RUNS = 7;
 const ROWS = 1048576;
@@ -17,6 +20,7 @@ const bmplist = path.resolve(given);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-bench-"));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const url = `file://${path.resolve(pagePath)}`;
 
 // A one-bit BMP header, 32 pixels wide and ROWS high, then rows of varied pixels.
 const bmp = Buffer.alloc(62 + 4 * ROWS);
@@ -24,6 +28,12 @@ bmpHeader(ROWS).copy(bmp);
 for (let i = 62; i < bmp.length; ++i) bmp[i] = (i * 7919) >> 5 & 0xff;
 const file = path.join(work, "display.bmp");
 fs.writeFileSync(file, bmp);
+
+// A 128 x 64 picture of greys: a logo as a user would scale to fit.
+const logo = new Uint8Array(4 * 128 * 64);
+for (let i = 0; i < 128 * 64; ++i) logo.set([(i * 37) & 255, (i * 11) & 255, (i >> 5) & 255, 255], 4 * i);
+const logoFile = path.join(work, "logo.png");
+fs.writeFileSync(logoFile, png(128, 64, logo));
 
 // The command: the whole process, started and waited for, on the same file.
 const times = [];
@@ -36,12 +46,40 @@ for (let i = 0; i < 3 * RUNS; ++i) {
 const commandMs = median(times);
 console.log(`command: ${ROWS} rows: ${commandMs.toFixed(1)} ms (median of ${times.length} runs, process start to exit)`);
 
+// Resolves, in the page, to the time from start() to the next "..., listed." painted.
+const listed = (page, start) => page.evaluate((start) => new Promise((resolve) => {
+  const status = document.getElementById("status");
+  status.textContent = "…";
+  let t0 = 0;
+  new MutationObserver((_, o) => {
+    if (/listed\.$/.test(status.textContent)) {
+      o.disconnect();
+      // The result on the screen: after the next frame is painted.
+      requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
+    }
+  }).observe(status, { childList: true, characterData: true, subtree: true });
+  t0 = performance.now();
+  new Function(start)();
+}), start);
+
+const figures = (xs) => `${median(xs).toFixed(0)} ms (median of ${xs.length}; runs ${xs.map((t) => t.toFixed(0)).join(", ")})`;
+
 for (const name of browsers) {
   const browser = await launch(name);
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
-  await page.goto(`file://${path.resolve(pagePath)}`);
-  await new Promise((r) => setTimeout(r, 500));
+  const paints = [], readies = [];
+  for (let i = 0; i < RUNS; ++i) {
+    await page.goto(url);
+    await page.waitForFunction(() => performance.getEntriesByName("bmplist-ready").length > 0);
+    const [paint, ready] = await page.evaluate(() => [
+      (performance.getEntriesByName("first-contentful-paint")[0] ?? performance.getEntriesByType("paint")[0])?.startTime ?? NaN,
+      performance.getEntriesByName("bmplist-ready")[0].startTime]);
+    paints.push(paint);
+    readies.push(ready);
+  }
+  console.log(`${name}: the first paint ${figures(paints)}; ready, the core loaded, ${figures(readies)}, from navigation`);
+
   const runs = [];
   for (let i = 0; i < RUNS; ++i) {
     await page.evaluate(() => {
@@ -52,7 +90,6 @@ for (const name of browsers) {
         new MutationObserver((_, o) => {
           if (/listed\.$/.test(status.textContent)) {
             o.disconnect();
-            // The listing on the screen: after the next frame is painted.
             requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - window.benchStart)));
           }
         }).observe(status, { childList: true, characterData: true, subtree: true });
@@ -62,8 +99,17 @@ for (const name of browsers) {
     runs.push(await page.evaluate(() => window.benchDone));
   }
   const pageMs = median(runs);
-  console.log(`${name}: ${ROWS} rows: ${pageMs.toFixed(0)} ms from the file chosen to the listing shown (median of ${RUNS}; ` +
-    `runs ${runs.map((t) => t.toFixed(0)).join(", ")}), ${(pageMs / commandMs).toFixed(1)} times the command's ${commandMs.toFixed(1)} ms`);
+  console.log(`${name}: ${ROWS} rows: ${figures(runs)} from the file chosen to the listing shown, ` +
+    `${(pageMs / commandMs).toFixed(1)} times the command's ${commandMs.toFixed(1)} ms`);
+
+  await (await page.$("#file")).uploadFile(logoFile);
+  await page.waitForFunction(() => /^logo\.png, made one bit: .*listed\.$/.test(document.getElementById("status").textContent));
+  const thresholds = [], fits = [];
+  for (let i = 0; i < RUNS; ++i) {
+    thresholds.push(await listed(page, `const t = document.getElementById("threshold"); t.value = String(${100 + 10 * i}); t.dispatchEvent(new Event("input"));`));
+    fits.push(await listed(page, `const f = document.getElementById("fit"); f.checked = !f.checked; f.dispatchEvent(new Event("input"));`));
+  }
+  console.log(`${name}: a 128 x 64 picture: the threshold moved ${figures(thresholds)}, Scale to fit ticked or unticked ${figures(fits)}, to the result painted`);
   await browser.close();
 }
 fs.rmSync(work, { recursive: true, force: true });

@@ -13,6 +13,7 @@ import path from "node:path";
 import { bmpHeader, download, drawnPng, launch, png, settle, shows, upload } from "./lib.mjs";
 
 const [given, pagePath, fixtures, ...asked] = process.argv.slice(2);
+const here = path.dirname(new URL(import.meta.url).pathname);
 const bmplist = path.resolve(given);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-page-"));
@@ -61,6 +62,9 @@ function laidOutBmp(bytes) {
   });
   return b;
 }
+
+// The lines of a warnings text that are warnings, or hints.
+const lines = (text, what) => text.split("\n").filter((l) => l.includes(`: ${what}: `)).join("\n");
 
 const listingOf = (bytes) => Array.from(bytes, (v) => `$${v.toString(16)}`).join(",");
 
@@ -117,8 +121,9 @@ const displayPixels = (page) => page.evaluate(() => {
 
 // Where display pixel (row, col) is on the screen.
 const at = (page, row, col) => page.evaluate((row, col) => {
-  const r = document.getElementById("display-parts").getBoundingClientRect();
-  return { x: r.left + 1 + 8 * col + 4, y: r.top + 1 + 8 * row + 4 };
+  const e = document.getElementById("editor");
+  const r = e.getBoundingClientRect(), z = Number(e.dataset.zoom);
+  return { x: r.left + z * col + z / 2, y: r.top + z * row + z / 2 };
 }, row, col);
 
 async function run(name) {
@@ -146,7 +151,9 @@ async function run(name) {
     const base = path.basename(f, ".bmp");
     const want = command(fs.readFileSync(f), base);
     const names = await page.evaluate(() => ["bmp", "out", "txt"].map((e) => document.getElementById(`download-${e}`).download).join(" "));
-    if (got.listing !== want.txt.replace(/\r\n$/, "") || got.warnings !== want.stderr ||
+    // The command's warning lines word for word; a hint of the page's where the command gives one, never the README.
+    if (got.listing !== want.txt.replace(/\r\n$/, "") || lines(got.warnings, "warning") !== lines(want.stderr, "warning") ||
+        lines(got.warnings, "hint").split("\n").length !== lines(want.stderr, "hint").split("\n").length || /README/.test(got.warnings) ||
         !(await download(page, "download-out")).equals(want.out) ||
         (await download(page, "download-txt")).toString("latin1") !== want.txt ||
         !(await download(page, "download-bmp")).equals(fs.readFileSync(f)) || names !== `${base}.bmp ${base}.out ${base}.txt`)
@@ -164,9 +171,9 @@ async function run(name) {
     ["warnings", got.warnings + want.stderr, ""],
     ["the warnings box hidden", await page.evaluate(() => document.getElementById("warnings-box").hidden), true]);
   got = await setControls(page, { invert: true });
-  // Inverted, the background is set: 32 of the 48 pixels, and the page proposes to invert back.
+  // Inverted, the background is set: 30 of the 48 pixels, which the warnings say.
   problems.push(...differ(["inverted", got.listing, "$e7,$c3,$81,$e7,$e7,$e7"],
-    ["proposal shown", await page.evaluate(() => !document.getElementById("invert-proposal").hidden), true]));
+    ["mostly set, in the warnings", /: warning: 30 of the 48 display pixels .*; a drawing dark on light lists its background\n/.test(got.warnings) || got.warnings, true]));
   got = await setControls(page, { invert: false, background: "#000000" });
   if (got.listing === "$18,$3c,$7e,$18,$18,$18") problems.push("a black background changed nothing");
   record(`${name}: an anti-aliased, transparent PNG through threshold, invert and background`, problems);
@@ -268,7 +275,8 @@ async function run(name) {
   // Touch-up: Draw starts from the picture shown, a click changes one pixel,
   // fewer rows say what they drop; the keyboard paints too.
   await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
-  got = await settle(page, () => page.click("#draw-start"));
+  await page.click("#draw-start");
+  got = await shows(page);
   problems = differ(["Draw keeps the picture", got.listing, smileyListing]);
   const p00 = await at(page, 0, 0);
   got = await settle(page, () => page.mouse.click(p00.x, p00.y));
@@ -279,7 +287,7 @@ async function run(name) {
     r.dispatchEvent(new Event("change"));
   }));
   problems.push(...differ(["6 rows", got.listing, "$bc,$42,$a5,$81,$a5,$99"],
-    ["what is dropped", await page.evaluate(() => document.getElementById("draw-message").textContent), "Rows 7 to 8 dropped, 2 rows of them with pixels set."]));
+    ["what is dropped", await page.evaluate(() => document.getElementById("editor-note").textContent), "Rows 7 to 8 dropped, 2 rows of them with pixels set."]));
   got = await settle(page, async () => {
     await page.focus("#views");
     await page.keyboard.press("ArrowRight");
@@ -329,7 +337,7 @@ async function run(name) {
   problems.push(...differ(["chosen again after a change", got.listing, "$4,$5"]));
   for (const [f, bytes, says] of [
     ["junk.png", Buffer.from("not a picture"), "open: junk.png is no picture this browser can read"],
-    ["huge.bmp", Buffer.alloc(64 * 1024 * 1024 - 1), "open: huge.bmp is 67,108,863 bytes: this page converts bitmaps of at most 8 MiB"],
+    ["huge.bmp", Buffer.alloc(64 * 1024 * 1024 - 1), "open: huge.bmp is 67,108,863 bytes: this page converts bitmaps of at most 8 MiB (8,388,608 bytes, 2,097,136 rows)"],
   ]) {
     await upload(page, again);
     got = await upload(page, file(f, bytes));
@@ -371,7 +379,8 @@ async function run(name) {
   };
   record(`${name}: a bitmap of 8 MiB gives the command's files`, differ(["messages", got.messages.join(), ""],
     ["display.out", await digest("download-out"), fnv(want.out)], ["display.txt", await digest("download-txt"), fnv(Buffer.from(want.txt, "latin1"))],
-    ["warnings", got.warnings, want.stderr], ["the note", await page.evaluate(() => document.getElementById("listing-note").textContent),
+    ["warnings", lines(got.warnings, "warning"), lines(want.stderr, "warning")],
+    ["the note", await page.evaluate(() => document.getElementById("listing-note").textContent),
       "The first 4,096 of 2,097,136 entries; Copy and limit.txt hold them all."]));
 
   // What a user sees: after a file is opened, the display and the listing in
@@ -422,6 +431,378 @@ async function run(name) {
     document.documentElement.scrollWidth > document.documentElement.clientWidth), false],
     ["out of view at 390", await inView(), ""]));
   record(`${name}: in view, no empty box, Copied, a ready line, a drop target${name === "chromium" ? ", Ctrl+V" : ""}, 390 pixels`, problems);
+
+  // ---- The page's own hints: each names the page's controls, for what the display was made from.
+  await page.setViewport({ width: 1280, height: 800 });
+  await reload();
+  const pastWidth = laidOutBmp([0x81, 0x81]);
+  pastWidth.writeInt32LE(8, 18); // 8 pixels wide, with pixels 26 to 31 (padding) set
+  const narrow = laidOutBmp([0, 0]);
+  narrow.writeInt32LE(8, 18);
+  narrow.fill(0x3c, 62, 63);
+  narrow.fill(0x3c, 66, 67);
+  const asPicture = 'click "Take this BMP as a picture instead"';
+  const hintCases = [
+    // [what, act, the hint lines' texts, in order]
+    ["a BMP 64 pixels wide", () => upload(page, path.join(fixtures, "imagemagick-64-wide.bmp")),
+      [`${asPicture}: the page then scales it to fit the display, rotates it, or keeps 8 of its columns`]],
+    ["no BMP", () => upload(page, file("words.bmp", Buffer.from("x".repeat(100)))),
+      [`open the picture itself here (PNG, GIF, JPEG, WebP or BMP), or ${asPicture}`]],
+    ["a BMP of 8 bits per pixel", () => upload(page, path.join(fixtures, "pillow-L.bmp")), [`${asPicture}, which reads it as this browser does`]],
+    ["a BMP cut short", () => upload(page, path.join(fixtures, "truncated.bmp")), [`save it again from the program that drew it, or ${asPicture}`]],
+    ["a BMP mostly set", () => upload(page, file("dark.bmp", laidOutBmp([0xff, 0xff, 0xfe]))), [`${asPicture}, then tick "Invert"`]],
+    ["a BMP 8 pixels wide, not laid out", () => upload(page, file("narrow.bmp", narrow)),
+      [`${asPicture}: it lays the 8 columns out in pixels 6, 7 and 26 to 31, so that they show as drawn`]],
+    ["a BMP 32 pixels wide, not laid out", () => upload(page, file("early.bmp", laidOutBmp([0, 0]).fill(0x10, 62))),
+      [`${asPicture} and keep its 8 columns with "Columns from", or scale it with "Scale to fit"`]],
+    ["a BMP with pixels past its width", () => upload(page, file("past.bmp", pastWidth)), [`${asPicture}, which reads only the pixels within its width`]],
+    ["a BMP with no pixel set", () => upload(page, file("clear.bmp", laidOutBmp([0, 0]))),
+      [`${asPicture}, which sets its dark pixels, or save it with its set pixels as colour 1 of the colour table`]],
+    ["a picture mostly dark", () => upload(page, file("black.png", drawnPng(Array(4).fill("########")))),
+      ['tick "Invert"; where the background was transparent, set "Background for transparent pixels" to white']],
+    ["a picture all light", () => upload(page, file("white.png", drawnPng(Array(4).fill("........")))),
+      ['move "Threshold", untick "Invert", or change "Background for transparent pixels"']],
+    ["an 8-column picture as drawn in 32", async () => {
+      await upload(page, file("eight.png", drawnPng(smiley)));
+      return setControls(page, { "placement-drawn": true });
+    }, ['choose the placement "An 8-column picture"']],
+    ["a picture 128 wide", async () => {
+      await upload(page, file("wide128.png", drawnPng(Array(16).fill(`${".".repeat(60)}${"#".repeat(8)}${".".repeat(60)}`))));
+      return setControls(page, { "placement-layout": true, fit: false });
+    }, ['tick "Scale to fit" (it is then 8 x 1 pixels), choose "Rotate", or move "Columns from" to keep other columns',
+      'move "Threshold", untick "Invert", or change "Background for transparent pixels"']],
+    ["an empty drawing", async () => {
+      await reload();
+      await page.evaluate(() => { document.getElementById("rows").value = "4"; });
+      return settle(page, () => page.click("#draw-start"));
+    }, ["draw on the display: click or drag with the Pencil"]],
+    ["a drawing all set", () => settle(page, () => page.click("#draw-invert")), ['click "Draw", then "Invert all", to list the drawing light on dark']],
+    ["a listing of $0", async () => {
+      await page.evaluate(() => { document.getElementById("paste").value = "$0,$0"; });
+      return settle(page, () => page.click("#paste-show"));
+    }, ['paste a listing with pixels set, or click "Draw" and draw on the display']],
+  ];
+  problems = [];
+  for (const [what, act, want] of hintCases) {
+    got = await act();
+    const hints = lines(got.warnings, "hint").split("\n").filter(Boolean).map((l) => l.replace(/^bmplist: [^:]*: hint: /, ""));
+    if (hints.join(" | ") !== want.join(" | ")) problems.push(`${what}: hints [${hints.join(" | ")}], not [${want.join(" | ")}]`);
+    if (/README|bmplist\.html/.test(got.warnings)) problems.push(`${what}: a hint points outside the page: ${got.warnings}`);
+    if (got.warnings.split("\n").filter(Boolean).some((l) => !/^bmplist: [^ ]+: (warning|hint): /.test(l))) problems.push(`${what}: a line not in the command's form: ${got.warnings}`);
+  }
+  record(`${name}: each of the page's hints names its controls, in the command's form`, problems);
+
+  // A name with a control character is shown quoted, as the command shows it.
+  const oddName = "odd\nname.bmp";
+  const odd = laidOutBmp([0, 0]);
+  got = await upload(page, file(oddName, odd));
+  want = command(odd, "odd\nname");
+  record(`${name}: a name with a line feed is shown quoted, as the command shows it`, differ(
+    ["warnings", lines(got.warnings, "warning"), lines(want.stderr, "warning")],
+    ["status", got.status, '"odd\\x0aname.bmp": 2 rows, listed.']));
+
+  // ---- The editor: big pixels, no shift under the pointer, the tools, undo and redo.
+  await reload();
+  const draw = async (rows) => {
+    await reload();
+    await page.evaluate((rows) => { document.getElementById("rows").value = String(rows); }, rows);
+    return settle(page, () => page.click("#draw-start"));
+  };
+  const click = async (row, col) => {
+    const p = await at(page, row, col);
+    return settle(page, () => page.mouse.click(p.x, p.y));
+  };
+  const dragTo = async (a, b) => {
+    const p = await at(page, ...a), q = await at(page, ...b);
+    return settle(page, async () => {
+      await page.mouse.move(p.x, p.y);
+      await page.mouse.down();
+      await page.mouse.move((p.x + q.x) / 2, (p.y + q.y) / 2);
+      await page.mouse.move(q.x, q.y);
+      await page.mouse.up();
+    });
+  };
+  const zoomOf = () => page.evaluate(() => Number(document.getElementById("editor").dataset.zoom));
+  const box = () => page.evaluate(() => JSON.stringify(document.getElementById("editor").getBoundingClientRect()));
+  const key = (combo) => settle(page, async () => {
+    const keys = combo.split("+");
+    for (const k of keys.slice(0, -1)) await page.keyboard.down(k);
+    await page.keyboard.press(keys.at(-1));
+    for (const k of keys.slice(0, -1).reverse()) await page.keyboard.up(k);
+  });
+  problems = [];
+  await draw(8);
+  problems.push(...differ(["8 rows: pixels of 24 px", await zoomOf(), 24],
+    ["the editor's box", await page.evaluate(() => { const r = document.getElementById("editor").getBoundingClientRect(); return `${r.width}x${r.height}`; }), "192x192"]));
+  const before = await box();
+  got = await click(0, 0);
+  const after1 = await box();
+  got = await click(1, 1);
+  problems.push(...differ(["after the first click", after1, before], ["after the second", await box(), before], ["two clicks", got.listing, "$80,$40,$0,$0,$0,$0,$0,$0"]));
+  got = await key("Control+z");
+  problems.push(...differ(["Ctrl+Z", got.listing, "$80,$0,$0,$0,$0,$0,$0,$0"]));
+  got = await key("Control+Shift+Z");
+  problems.push(...differ(["Ctrl+Shift+Z", got.listing, "$80,$40,$0,$0,$0,$0,$0,$0"]));
+  await key("Control+z");
+  got = await key("Control+y");
+  problems.push(...differ(["Ctrl+Y", got.listing, "$80,$40,$0,$0,$0,$0,$0,$0"], ["still in place", await box(), before]));
+  // A text field keeps its own Ctrl+Z.
+  await page.click("#label");
+  await page.keyboard.type("x");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("z");
+  await page.keyboard.up("Control");
+  await new Promise((r) => setTimeout(r, 300));
+  problems.push(...differ(["Ctrl+Z in the label", (await shows(page)).listing, "$80,$40,$0,$0,$0,$0,$0,$0"]));
+  await draw(40);
+  problems.push(...differ(["40 rows: pixels of 12 px", await zoomOf(), 12]));
+  await page.select("#zoom", "32");
+  problems.push(...differ(["zoomed to 32 px", await zoomOf(), 32]));
+  record(`${name}: the editor: big pixels, a zoom, no shift after the first click, undo and redo`, problems);
+
+  problems = [];
+  for (const [tool, letter, act, listing] of [
+    ["line", "l", () => dragTo([0, 0], [7, 7]), "$80,$40,$20,$10,$8,$4,$2,$1"],
+    ["rect", "r", () => dragTo([1, 1], [3, 4]), "$0,$78,$48,$78,$0,$0,$0,$0"],
+    ["box", "b", () => dragTo([3, 4], [1, 1]), "$0,$78,$78,$78,$0,$0,$0,$0"],
+    ["fill", "f", () => click(2, 2), "$ff,$ff,$ff,$ff,$ff,$ff,$ff,$ff"],
+  ]) {
+    await draw(8);
+    await page.focus("#views");
+    await page.keyboard.press(letter);
+    const chosen = await page.evaluate((t) => document.getElementById(`tool-${t}`).checked, tool);
+    got = await act();
+    problems.push(...differ([`${tool} (${letter})`, `${chosen} ${got.listing}`, `true ${listing}`]));
+  }
+  // The eraser, and fill within a closed shape.
+  await page.focus("#views");
+  await page.keyboard.press("e");
+  got = await dragTo([0, 0], [0, 7]);
+  problems.push(...differ(["the eraser", got.listing, "$0,$ff,$ff,$ff,$ff,$ff,$ff,$ff"]));
+  await page.keyboard.press("l");
+  await page.keyboard.press("r");
+  await page.keyboard.press("e");
+  await page.keyboard.press("f");
+  got = await click(0, 3);
+  problems.push(...differ(["fill of the cleared row", got.listing, "$ff,$ff,$ff,$ff,$ff,$ff,$ff,$ff"]));
+  // From the keyboard: a line from (0,0) to (0,3), Space at each end.
+  await draw(2);
+  await page.focus("#views");
+  await page.keyboard.press("l");
+  await page.keyboard.press(" ");
+  for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowRight");
+  got = await settle(page, () => page.keyboard.press(" "));
+  problems.push(...differ(["a line by the keyboard", got.listing, "$f0,$0"]));
+  // Clear, a row added and removed at the bottom.
+  got = await settle(page, () => page.click("#row-add"));
+  problems.push(...differ(["a row added", got.listing, "$f0,$0,$0"]));
+  got = await settle(page, () => page.click("#row-remove"));
+  got = await settle(page, () => page.click("#row-remove"));
+  problems.push(...differ(["two rows removed", got.listing, "$f0"]));
+  got = await settle(page, () => page.click("#draw-clear"));
+  problems.push(...differ(["cleared", got.listing, "$0"]));
+  got = await key("Control+z");
+  problems.push(...differ(["the clear undone", got.listing, "$f0"]));
+  record(`${name}: the tools, each by its letter; the keyboard; clear; rows added and removed`, problems);
+
+  // A picture control changed after drawing derives the display from the picture again; Ctrl+Z brings the drawing back.
+  problems = [];
+  await reload();
+  await upload(page, file("smiley.png", drawnPng(smiley)));
+  await page.click("#draw-start");
+  got = await click(0, 0);
+  problems.push(...differ(["drawn on", got.listing, `$bc${smileyListing.slice(3)}`]));
+  got = await setControls(page, { invert: true });
+  problems.push(...differ(["inverted, from the picture", got.listing, listingOf(Buffer.from(smileyListing.split(",").map((e) => 0xff ^ parseInt(e.slice(1), 16))))]));
+  await page.focus("#views");
+  got = await key("Control+z");
+  problems.push(...differ(["Ctrl+Z", got.listing, `$bc${smileyListing.slice(3)}`],
+    ["Invert unticked again", await page.evaluate(() => document.getElementById("invert").checked), false]));
+  got = await key("Control+z");
+  problems.push(...differ(["Ctrl+Z again", got.listing, smileyListing]));
+  record(`${name}: a picture control after drawing takes the picture again; undo brings the drawing back`, problems);
+
+  // ---- Pasted labels, C octal, the line of C.
+  problems = [];
+  for (const [text, listing, label, ready] of [
+    ["smiley: .byte $3c,$42\n", "$3c,$42", "smiley", "smiley: .byte $3c,$42"],
+    ["const uint8_t icon[] = {010, 020, 0377, 0x10, 0b11, 9};", "$8,$10,$ff,$10,$3,$9", "icon", "icon: .byte $8,$10,$ff,$10,$3,$9"],
+    ["logo .byte 010,255", "$a,$ff", "logo", "logo: .byte $a,$ff"],
+  ]) {
+    await page.evaluate((t) => { document.getElementById("paste").value = t; }, text);
+    got = await settle(page, () => page.click("#paste-show"));
+    const names = await page.evaluate(() => ["bmp", "out", "txt"].map((e) => document.getElementById(`download-${e}`).download).join(" "));
+    problems.push(...differ([`${JSON.stringify(text)}`, `${got.listing} | ${await page.evaluate(() => document.getElementById("ready").textContent)} | ${names}`,
+      `${listing} | ${ready} | ${label}.bmp ${label}.out ${label}.txt`]));
+  }
+  await page.select("#directive", "c");
+  problems.push(...differ(["the line of C", await page.evaluate(() => document.getElementById("ready").textContent), "const unsigned char logo[] = { 0x0a, 0xff };"]));
+  await page.select("#directive", ".byte");
+  record(`${name}: pasted labels name the line and the downloads; C reads 010 as 8; a line of C`, problems);
+
+  // ---- Every answer is to the newest action.
+  problems = [];
+  const noiseSide = 3000;
+  const noise = new Uint8Array(4 * noiseSide * noiseSide);
+  for (let i = 0; i < noise.length; ++i) noise[i] = i % 4 === 3 ? 255 : (i * 2654435761) >>> 24;
+  const slowPng = file("slow.png", png(noiseSide, noiseSide, noise));
+  await reload();
+  await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
+  // A slow picture, then a small BMP at once: the BMP's result stays.
+  await (await page.$("#file")).uploadFile(slowPng);
+  const during = await page.evaluate(() => ({
+    stale: document.getElementById("result").classList.contains("stale"),
+    withdrawn: ["bmp", "out", "txt"].every((e) => !document.getElementById(`download-${e}`).hasAttribute("href")),
+  }));
+  problems.push(...differ(["while decoding: not current, downloads withdrawn", JSON.stringify(during), JSON.stringify({ stale: true, withdrawn: true })]));
+  got = await upload(page, file("small.bmp", laidOutBmp([7, 7])));
+  await new Promise((r) => setTimeout(r, 4000));
+  got = await shows(page);
+  problems.push(...differ(["the BMP opened after the picture", `${got.listing} ${got.status} ${got.messages}`, "$7,$7 small.bmp: 2 rows, listed. "]));
+  // The threshold moved while a picture decodes: the new picture, at that threshold, shows.
+  got = await settle(page, async () => {
+    await (await page.$("#file")).uploadFile(slowPng);
+    await page.evaluate(() => {
+      const t = document.getElementById("threshold");
+      t.value = "200";
+      t.dispatchEvent(new Event("input"));
+    });
+  });
+  problems.push(...differ(["the picture decoded, threshold moved meanwhile", `${got.status} ${await page.evaluate(() => document.getElementById("opened").textContent)}`,
+    "slow.png, made one bit: 3,000 rows, listed. Opened slow.png."]));
+  record(`${name}: every answer is to the newest action; a picture decoding marks the old result not current`, problems);
+
+  // An action taken before the core has loaded is answered once it has.
+  const early = await browser.newPage();
+  await early.evaluateOnNewDocument(() => {
+    document.addEventListener("DOMContentLoaded", () => {
+      document.getElementById("paste").value = "$3c,$42";
+      window.clickedWhile = document.body.dataset.ready;
+      document.getElementById("paste-show").click();
+    });
+  });
+  await early.goto(`file://${path.resolve(pagePath)}`);
+  await early.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent), { timeout: 20000 }).catch(() => {});
+  got = await shows(early);
+  const clickedWhile = await early.evaluate(() => window.clickedWhile);
+  record(`${name}: "Show it" clicked before the core has loaded is answered once it has (clicked while ${clickedWhile})`,
+    differ(["the listing", got.listing, "$3c,$42"], ["clicked before the core had loaded", clickedWhile, "wired"]));
+  await early.close();
+  // ---- At 390 pixels: after every action the result's first lines are in view, or the summary beside the control says what changed.
+  problems = [];
+  await page.setViewport({ width: 390, height: 844 });
+  await reload();
+  // Whether the result's heading and status are in view, else the summary of section, in view, with the status in it.
+  const told = (section) => page.evaluate((section) => {
+    const seen = (e) => { const r = e.getBoundingClientRect(); return !e.hidden && r.height > 0 && r.top >= 0 && r.bottom <= innerHeight; };
+    const status = document.getElementById("status").textContent;
+    if (seen(document.getElementById("result-heading")) && seen(document.getElementById("status"))) return "result";
+    const s = document.getElementById(`${section}-summary`);
+    return s && seen(s) && s.textContent.startsWith(status) && s.textContent.includes("Listing: $") ? "summary" : `neither (${status})`;
+  }, section);
+  const actions = [
+    ["a BMP opened", "open", () => upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"))],
+    // Wider than the display: its ways are said at once, in the picture's section.
+    ["a wide picture opened", "picture", () => upload(page, file("logo.png", drawnPng(Array(64).fill(`${"#".repeat(40)}${".".repeat(88)}`))))],
+    ["Scale to fit", "picture", async () => { await page.evaluate(() => document.getElementById("fit").scrollIntoView()); return setControls(page, { fit: true }); }],
+    ["the threshold", "picture", async () => { await page.evaluate(() => document.getElementById("threshold").scrollIntoView()); return setControls(page, { threshold: 40 }); }],
+    ["a paste", "paste", async () => {
+      await page.evaluate(() => { document.getElementById("paste").value = "$3c,$42"; document.getElementById("paste").scrollIntoView(); });
+      return settle(page, () => page.click("#paste-show"));
+    }],
+  ];
+  for (const [what, section, act] of actions) {
+    await act();
+    const where = await told(section);
+    if (where.startsWith("neither")) problems.push(`${what}: ${where}`);
+  }
+  // While drawing nothing scrolls.
+  await page.click("#draw-start");
+  await settle(page, () => page.click("#draw-clear"));
+  const scrolled = await page.evaluate(() => scrollY);
+  const top = await box();
+  // The pasted listing's 2 rows: set pixels, then the warning that none is set comes back as they are cleared.
+  for (const [r, c] of [[0, 0], [1, 3], [1, 7], [0, 0], [1, 3], [1, 7]]) await click(r, c);
+  problems.push(...differ(["scrolled while drawing", await page.evaluate(() => scrollY), scrolled], ["the editor moved", await box(), top],
+    ["the editor in view", await page.evaluate(() => { const r = document.getElementById("editor").getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; }), true]));
+  record(`${name}: at 390 pixels every action shows the result or a summary beside its control; drawing scrolls nothing`, problems);
+
+  // No break inside a word of the warnings or an entry of the listing; the line box grows with its text.
+  problems = [];
+  await upload(page, path.join(fixtures, "imagemagick-64-wide.bmp"));
+  await page.evaluate(() => { document.getElementById("paste").value = Array.from({ length: 300 }, (_, i) => `$${(i * 37 & 255).toString(16)}`).join(","); });
+  const breaks = (id, between) => page.evaluate((id, between) => {
+    const e = document.getElementById(id);
+    const walker = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    const chars = [];
+    for (let n; (n = walker.nextNode());)
+      for (let i = 0; i < n.length; ++i) {
+        const r = document.createRange();
+        r.setStart(n, i);
+        r.setEnd(n, i + 1);
+        const rect = r.getClientRects()[0];
+        if (rect) chars.push({ c: n.data[i], top: Math.round(rect.top) });
+      }
+    const bad = [];
+    for (let i = 1; i < chars.length; ++i)
+      if (chars[i].top > chars[i - 1].top + 2 && !new RegExp(between).test(chars[i - 1].c + chars[i].c))
+        bad.push(chars.slice(Math.max(0, i - 8), i + 8).map((x) => x.c).join(""));
+    return bad;
+  }, id, between);
+  for (const b of await breaks("warnings", "\\s|\\n")) problems.push(`the warnings break inside a word: ${JSON.stringify(b)}`);
+  await settle(page, () => page.click("#paste-show"));
+  for (const b of await breaks("listing", "^,")) problems.push(`the listing breaks inside an entry: ${JSON.stringify(b)}`);
+  problems.push(...differ(["the ready line's box holds its text", await page.evaluate(() => {
+    const e = document.getElementById("ready");
+    return e.scrollHeight <= e.clientHeight + 1;
+  }), true]));
+  record(`${name}: warnings break between words, the listing after a comma, the line box grows`, problems);
+  await page.setViewport({ width: 1280, height: 800 });
+
+  // axe-core on the page with a result, warnings, the picture controls and the editor drawing.
+  problems = [];
+  for (const [what, act] of [
+    ["a picture with warnings", () => upload(page, file("logo.png", drawnPng(Array(16).fill(`${"#".repeat(40)}${".".repeat(88)}`))))],
+    ["drawing", async () => { await page.click("#draw-start"); return shows(page); }],
+  ]) {
+    await act();
+    await page.addScriptTag({ path: path.join(here, "node_modules", "axe-core", "axe.min.js") });
+    const violations = await page.evaluate(async () => (await axe.run(document)).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`));
+    for (const v of violations) problems.push(`${what}: ${v}`);
+  }
+  record(`${name}: axe-core finds no violation`, problems);
+
+  // Touch and the dark scheme: headless Firefox emulates neither a touch screen nor prefers-color-scheme through puppeteer.
+  if (name === "chromium") {
+    problems = [];
+    await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+    await reload();
+    await page.evaluate(() => { document.getElementById("rows").value = "8"; });
+    await settle(page, () => page.click("#draw-start"));
+    const p = await at(page, 2, 3);
+    got = await settle(page, () => page.touchscreen.tap(p.x, p.y));
+    problems.push(...differ(["a finger's tap", got.listing, "$0,$0,$10,$0,$0,$0,$0,$0"],
+      ["the surface takes the touch", await page.evaluate(() => getComputedStyle(document.getElementById("editor")).touchAction), "none"],
+      ["the page around it scrolls", await page.evaluate(() => getComputedStyle(document.getElementById("views")).touchAction), "auto"]));
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+    await reload();
+    await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
+    const colours = await page.evaluate(() => {
+      const d = document.getElementById("display").getContext("2d").getImageData(0, 0, 8, 1).data;
+      const hex = (i) => `#${[d[i], d[i + 1], d[i + 2]].map((v) => v.toString(16).padStart(2, "0")).join("")}`;
+      const style = getComputedStyle(document.documentElement);
+      return `${hex(0)} ${hex(4 * 2)} / ${style.getPropertyValue("--unlit").trim()} ${style.getPropertyValue("--lit").trim()}`;
+    });
+    const [painted, wanted] = colours.split(" / ");
+    problems.push(...differ(["dark: the display in the dark scheme's colours", painted, wanted],
+      ["dark: not the light scheme's", wanted === "#ffffff #111111", false]));
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+    record(`${name}: a finger draws and the page scrolls around the surface; the dark scheme's display`, problems);
+  } else {
+    console.log(`skip ${name}: touch and the dark scheme: puppeteer's headless Firefox emulates neither a touch screen nor prefers-color-scheme`);
+  }
 
   record(`${name}: no request leaves the page`, leaks);
   record(`${name}: no error in the console`, errors);
