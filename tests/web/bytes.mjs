@@ -118,18 +118,20 @@ function bigPng(width, height) {
     chunk("IDAT", zlib.deflateSync(raw, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
 }
 
-// A PNG of width x height RGBA pixels in colour type type (4 grey and alpha,
-// 6 RGBA, 3 a palette with alphas: at most 2 ** depth colours), depth bits a
+// A PNG of width x height RGBA pixels in colour type type (0 grey, 2 RGB, 4
+// grey and alpha, 6 RGBA, 3 a palette with alphas: at most 2 ** depth colours;
+// a gAMA chunk where gama is given), depth bits a
 // sample (16: each 8-bit value v as v x 257 + 85, whose top byte is v), rows
 // filtered by each of the five filters in turn, interlaced by Adam7 or not.
-function pngOf(width, height, rgba, { type, depth = 8, interlace = false }) {
+function pngOf(width, height, rgba, { type, depth = 8, interlace = false, gama }) {
   const colours = [];
   const key = (i) => rgba.subarray(4 * i, 4 * i + 4).join();
   const index = new Map();
   if (type === 3)
     for (let i = 0; i < width * height; ++i) if (!index.has(key(i))) index.set(key(i), colours.push(rgba.subarray(4 * i, 4 * i + 4)) - 1);
-  const channels = { 3: 1, 4: 2, 6: 4 }[type];
-  const samples = (i) => type === 3 ? [index.get(key(i))] : type === 4 ? [rgba[4 * i], rgba[4 * i + 3]] : [...rgba.subarray(4 * i, 4 * i + 4)];
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[type];
+  const samples = (i) => [[rgba[4 * i]], null, [...rgba.subarray(4 * i, 4 * i + 3)], [index.get(key(i))], [rgba[4 * i], rgba[4 * i + 3]],
+    null, [...rgba.subarray(4 * i, 4 * i + 4)]][type];
   const bpp = Math.max(1, (channels * depth) >> 3);
   const passes = interlace ? [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]] : [[0, 0, 1, 1]];
   const out = [];
@@ -161,7 +163,7 @@ function pngOf(width, height, rgba, { type, depth = 8, interlace = false }) {
     }
   }
   const raw = Buffer.concat(out);
-  const chunks = {};
+  const chunks = gama ? { gAMA: gama } : {};
   if (type === 3) {
     chunks.PLTE = colours.flatMap((c) => [c[0], c[1], c[2]]);
     chunks.tRNS = colours.map((c) => c[3]);
@@ -253,28 +255,37 @@ async function run(name) {
   const mine = (results[name] = {});
 
   // PNG (with and without gAMA), GIF and BMP of opaque and transparent pixels: their pixels exactly.
+  // The PNGs with an alpha channel are the page's own decoding (see below); those without, a GIF and a BMP, the browser's.
   const op = opaquePixels();
+  const solid = { ...op, rgba: op.rgba.map((v, i) => (i % 4 === 3 ? 255 : v)) };
+  const gama = [0, 1, 0x86, 0xa0]; // gamma 1.0, which a conversion would apply
   const pictures = {
-    "opaque.png": png(op.width, op.height, op.rgba),
-    "gama.png": png(op.width, op.height, op.rgba, { gAMA: [0, 1, 0x86, 0xa0] }), // gamma 1.0, which a conversion would apply
-    "opaque.gif": gif(op.width, op.height, op.rgba),
-    "opaque.bmp": bmp32(op.width, op.height, op.rgba),
+    "opaque.png": [op, png(op.width, op.height, op.rgba)],
+    "gama.png": [op, png(op.width, op.height, op.rgba, { gAMA: gama })],
+    "opaque.gif": [op, gif(op.width, op.height, op.rgba)],
+    "opaque.bmp": [op, bmp32(op.width, op.height, op.rgba)],
+    "rgb.png": [solid, pngOf(op.width, op.height, solid.rgba, { type: 2 })],
+    "rgb-gama.png": [solid, pngOf(op.width, op.height, solid.rgba, { type: 2, gama })],
+    "grey-gama.png": [{ ...solid, rgba: solid.rgba.map((v, i) => (i % 4 === 3 ? 255 : solid.rgba[i - (i % 4)])) }, null],
   };
+  const greyPicture = pictures["grey-gama.png"][0];
+  pictures["grey-gama.png"][1] = pngOf(op.width, op.height, greyPicture.rgba, { type: 0, gama });
   let problems = [];
-  for (const [f, bytes] of Object.entries(pictures)) {
+  for (const [f, [picture, bytes]] of Object.entries(pictures)) {
     const got = await decoded(page, f, bytes);
     if (got.error) {
       problems.push(`${f}: ${got.error}`);
       continue;
     }
     let wrong = 0;
-    for (let i = 0; i < op.rgba.length; ++i) wrong += op.rgba[i | 3] === 0 ? i % 4 === 3 && got.rgba[i] !== 0 : got.rgba[i] !== op.rgba[i];
+    for (let i = 0; i < picture.rgba.length; ++i)
+      wrong += picture.rgba[i | 3] === 0 ? i % 4 === 3 && got.rgba[i] !== 0 : got.rgba[i] !== picture.rgba[i];
     if (got.width !== op.width || got.height !== op.height || wrong) problems.push(`${f}: ${got.width} x ${got.height}, ${wrong} values differ`);
     const out = await pictureOp(page, got, { threshold: 100 });
     mine[f] = listingOf(out.out);
-    if (f !== "opaque.png" && mine[f] !== mine["opaque.png"]) problems.push(`${f} lists ${mine[f]}, the PNG ${mine["opaque.png"]}`);
+    if (picture === op && mine[f] !== mine["opaque.png"]) problems.push(`${f} lists ${mine[f]}, the PNG ${mine["opaque.png"]}`);
   }
-  record(`${name}: PNG, PNG with gAMA, GIF and BMP of opaque and transparent pixels decode to their pixels and list alike`, problems);
+  record(`${name}: PNG (RGBA, RGB and grey, with gAMA and without), GIF and BMP of opaque and transparent pixels decode to their pixels and list alike`, problems);
 
   // The logo: scaled to fit 8 x 4 (each display pixel a 16 x 16 block);
   // turned 90 into 16 rows (8 x 8 blocks); flipped. Through the page's
