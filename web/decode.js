@@ -40,7 +40,7 @@ function pictureSize(bytes) {
     }
     return null;
   }
-  if (n >= 30 && view.getUint32(0) === 0x52494646 && view.getUint32(8) === 0x57454250) {
+  if (n >= 31 && view.getUint32(0) === 0x52494646 && view.getUint32(8) === 0x57454250) {
     const chunk = view.getUint32(12);
     if (chunk === 0x56503858) return { width: 1 + (view.getUint32(24, true) & 0xffffff), height: 1 + (view.getUint32(27, true) & 0xffffff) };
     if (chunk === 0x5650384c) {
