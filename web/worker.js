@@ -11,9 +11,14 @@
 //   255), invert, fit, fitRows (1 to 65,535), rotate (0, 90, 180 or 270,
 //   clockwise), flipH, flipV, placement ("layout" or "drawn"), columnsFrom}:
 //   RGBA pixels as decodePicture gives them, straight alpha, made one bit by
-//   the core alone; answers what convert() does, and picture: {across, down,
-//   columns, wider, fitted: {width, height, rows}, width, height, columnsFrom,
-//   rows, warnings: [{kind, numbers, text}]} (see /work/brief/picture-op.md).
+//   the core alone; answers what convert() does, and picture: {across, down
+//   (its size turned, before scaling), columns (8 or 32), wider (across >
+//   columns), fitted: {width, height, rows} (its size scaled to fit fitRows,
+//   whether fit is on or not), width, height (as placed), columnsFrom (the
+//   first column kept, as clamped), rows, warnings: [{kind ("columns_cut",
+//   numbers [first, last, of]; "rows_cut", numbers [kept, of]), numbers,
+//   text}]}, as bmplist_picture in exports.cpp writes it. A wrong option is
+//   refused, naming it.
 // - parse {text}: {bytes, error, label}; error and label "" where there is none.
 // - reach {first, count}: the pixel_reach of the last bitmap converted.
 let wasm = null;
