@@ -17,4 +17,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     printf 'tests/web/run.sh: missing %s\n' "${missing[@]}" >&2
     exit 1
 fi
+node "$here/bytes.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"  # the bytes of pictures and pastes, first
 exec node "$here/page.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"
