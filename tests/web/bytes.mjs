@@ -7,10 +7,12 @@
 // said so with their size; pastes read with their labels and C's octal, a
 // million lines of them in the worker while the page keeps answering.
 // usage: node bytes.mjs BMPLIST PAGE FIXTURES [BROWSER...]   (chromium firefox when none)
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { bmp32, gif, launch, png, settle } from "./lib.mjs";
+import { bmp32, download, gif, launch, png, settle } from "./lib.mjs";
 
 const [, pagePath, , ...asked] = process.argv.slice(2);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
@@ -319,9 +321,10 @@ async function run(name) {
 
   // Through the page's own controls, where the page has them: the logo scaled to fit 4 rows.
   problems = [];
-  const file = path.join(fs.mkdtempSync(path.join(process.env.TMPDIR || "/tmp", "bmplist-bytes-")), "logo.png");
+  const logoDir = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-bytes-")), file = path.join(logoDir, "logo.png");
   fs.writeFileSync(file, png(l.width, l.height, l.rgba));
   await settle(page, async () => (await page.$("#file")).uploadFile(file));
+  fs.rmSync(logoDir, { recursive: true, force: true });
   const shown = await settle(page, () => page.evaluate(() => {
     const set = (id, v) => {
       const e = document.getElementById(id);
@@ -459,6 +462,35 @@ async function run(name) {
   console.log(`     ${name}: a paste of 1,000,001 lines read in the worker in ${million.took.toFixed(0)} ms; the page's longest wait meanwhile ${million.worst.toFixed(0)} ms (${million.gaps} turns)`);
   if (million.entries !== 1000000 || million.label !== "icon") problems.push(`a million lines: ${JSON.stringify(million)}`);
   record(`${name}: pastes give their labels and C's octal; a million lines are read`, problems);
+
+  // Through the page: a C array pasted, every byte value and an octal one; its
+  // line of C, compiled by the C compiler, holds the bytes of NAME.out.
+  problems = [];
+  const values = [...Array(256).keys(), 8];
+  const cPaste = `const uint8_t icon[] = {\n  ${values.slice(0, 256).map((v) => `0x${v.toString(16)}`).join(", ")}, 010\n};`;
+  await page.evaluate((t) => { document.getElementById("paste").value = t; }, cPaste);
+  await settle(page, () => page.click("#paste-show"));
+  const line = await page.evaluate(() => {
+    const d = document.getElementById("directive");
+    d.value = "c";
+    d.dispatchEvent(new Event("input", { bubbles: true }));
+    d.dispatchEvent(new Event("change", { bubbles: true }));
+    return { ready: document.getElementById("ready").textContent, label: document.getElementById("label").value };
+  });
+  const out = await download(page, "download-out");
+  if (line.label !== "icon" || !out.equals(Buffer.from(values))) problems.push(`label [${line.label}], icon.out ${out.length} bytes`);
+  const cc = spawnSync("sh", ["-c", "command -v cc"], { encoding: "utf8" }).stdout.trim();
+  if (cc) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-c-"));
+    fs.writeFileSync(path.join(dir, "icon.c"), `#include <stdio.h>\n${line.ready}\nint main(void) { return fwrite(icon, 1, sizeof icon, stdout) != sizeof icon; }\n`);
+    const built = spawnSync(cc, ["-std=c99", "-Wall", "-Werror", "-o", path.join(dir, "icon"), path.join(dir, "icon.c")], { encoding: "utf8" });
+    const ran = built.status === 0 ? spawnSync(path.join(dir, "icon")) : null;
+    if (!ran || ran.status !== 0 || !ran.stdout.equals(out)) problems.push(`the line of C [${line.ready.slice(0, 80)}…]: ${built.stderr || "its bytes differ"}`);
+    fs.rmSync(dir, { recursive: true, force: true });
+  } else {
+    console.log(`skip ${name}: the line of C compiled: no C compiler (cc) here`);
+  }
+  record(`${name}: a C array pasted, its label and octal through the page; its line of C compiles to NAME.out's bytes`, problems);
 
   record(`${name}: no error in the page`, errors);
   await browser.close();
