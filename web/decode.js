@@ -131,12 +131,11 @@ async function decodePngAlpha(bytes) {
         } else if (kind !== 0) return null;
       }
       prior = line;
-      // A sample's top 8 bits: 16-bit samples lose their low byte, and 1, 2 and 4 bits scale to 0-255.
+      // A sample's top 8 bits, a 16-bit sample losing its low byte; below 8 bits, only a palette's index.
       const sample = (n) => {
         if (depth === 16) return line[2 * n];
         if (depth === 8) return line[n];
-        const v = (line[(n * depth) >> 3] >> (8 - depth - ((n * depth) & 7))) & ((1 << depth) - 1);
-        return type === 3 ? v : (v * 255) / ((1 << depth) - 1);
+        return (line[(n * depth) >> 3] >> (8 - depth - ((n * depth) & 7))) & ((1 << depth) - 1);
       };
       for (let x = 0; x < w; ++x) {
         const o = 4 * (width * (y0 + r * dy) + x0 + x * dx), s = x * channels;
@@ -177,7 +176,12 @@ async function decodePicture(file) {
   const size = pictureSize(head);
   if (size) limits(size.width, size.height);
   if (size && head[0] === 0x89) {
-    const own = await decodePngAlpha(new Uint8Array(await file.arrayBuffer()));
+    let own = null;
+    try {
+      own = await decodePngAlpha(new Uint8Array(await file.arrayBuffer()));
+    } catch {
+      // Read or decoded by the browser below, which says what is wrong.
+    }
     if (own) return own;
   }
   let image;
