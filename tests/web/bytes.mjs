@@ -55,7 +55,7 @@ function logo() {
 // The rule, worked out here for a scale that takes whole blocks: flattened
 // onto white, grey by Rec. 601 (in thousandths), each display pixel the mean of
 // its bw x bh block, set where below the threshold; then turned clockwise and
-// flipped as shown. Returns the row bytes, bit 7 column 0.
+// flipped as shown. Returns the row bytes.
 function ruleBytes({ width, height, rgba }, { bw, bh, threshold = 128, rotate = 0, flipH = false, flipV = false }) {
   const flat = (c, a) => Math.floor((c * a + 255 * (255 - a) + 127) / 255);
   const cols = width / bw, rows = height / bh;
@@ -75,7 +75,9 @@ function ruleBytes({ width, height, rgba }, { bw, bh, threshold = 128, rotate = 
   for (let k = 0; k < rotate / 90; ++k) bits = bits[0].map((_, x) => bits.map((row) => row[x]).reverse());
   if (flipH) bits = bits.map((row) => [...row].reverse());
   if (flipV) bits.reverse();
-  return bits.map((row) => row.reduce((b, on, x) => b | (on ? 0x80 >> x : 0), 0));
+  // 8 columns are the row byte, bit 7 column 0; 32, as drawn, fold: bit k lit by pixels 31 - k, 25 - k, 19 - k and 13 - k.
+  const lit = (p) => [0, 1, 2, 3, 4, 5, 6, 7].reduce((b, k) => b | ([31, 25, 19, 13].includes(p + k) ? 1 << k : 0), 0);
+  return bits.map((row) => row.reduce((b, on, x) => b | (on ? (row.length === 8 ? 0x80 >> x : lit(x)) : 0), 0));
 }
 
 // Pictures of opaque and fully transparent pixels, 16 x 16, each with its
@@ -303,6 +305,7 @@ async function run(name) {
       { bw: 8, bh: 8, rotate: 270, flipH: true, flipV: true }],
     ["fit 4 rows, flipped left to right", { fit: true, fitRows: 4, flipH: true }, { bw: 16, bh: 16, flipH: true }],
     ["fit 8 rows, flipped top to bottom", { fit: true, fitRows: 8, flipV: true }, { bw: 16, bh: 16, flipV: true }, 2],
+    ["as drawn, in 32 columns, fit 16 rows", { fit: true, fitRows: 16, placement: "drawn" }, { bw: 4, bh: 4 }],
   ];
   for (const [what, options, rule, pad = 0] of cases) {
     const got = await pictureOp(page, logoPicture, options);
