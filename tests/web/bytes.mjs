@@ -245,6 +245,7 @@ const pictureOp = (page, picture, options) => page.evaluate(async (picture, opti
 }, { ...picture, rgba: Array.from(picture.rgba) }, { ...defaults, ...options });
 
 const results = {}; // per browser: what each case gave, held against the other browser's
+let jpeg = null; // a JPEG the first browser wrote
 
 async function run(name) {
   const browser = await launch(name);
@@ -420,6 +421,21 @@ async function run(name) {
     console.log(`     ${name}: ${w} x ${h}: decoded in ${t[0].toFixed(0)} ms; made one bit, scaled to fit, in ${t[1].toFixed(0)} ms, and again at another threshold in ${t[2].toFixed(0)} ms`);
   }
 
+  // A JPEG, written by the first browser's encoder and decoded in each: measured, as JPEG decoders may differ.
+  if (!jpeg)
+    jpeg = Buffer.from(await page.evaluate(async () => {
+      const c = new OffscreenCanvas(64, 64), g = c.getContext("2d");
+      for (let y = 0; y < 64; ++y)
+        for (let x = 0; x < 64; ++x) {
+          g.fillStyle = `rgb(${(x * 4) & 255}, ${(y * 4) & 255}, ${((x ^ y) * 4) & 255})`;
+          g.fillRect(x, y, 1, 1);
+        }
+      return Array.from(new Uint8Array(await (await c.convertToBlob({ type: "image/jpeg", quality: 0.8 })).arrayBuffer()));
+    }));
+  mine.jpeg = (await decoded(page, "photo.jpg", jpeg)).rgba;
+  const jpegBits = await pictureOp(page, { width: 64, height: 64, rgba: mine.jpeg }, { fit: true, fitRows: 8 });
+  mine["jpeg listing"] = listingOf(jpegBits.out);
+
   // Too large, said with the size, before any decoding; a picture that is no picture, said so.
   problems = [];
   for (const [f, bytes, kind, says] of [
@@ -509,8 +525,12 @@ for (const name of browsers) {
 if (results.chromium && results.firefox) {
   const problems = [];
   for (const key of Object.keys(results.chromium))
-    if (key !== "semi" && results.chromium[key] !== results.firefox[key])
+    if (!["semi", "jpeg", "jpeg listing"].includes(key) && results.chromium[key] !== results.firefox[key])
       problems.push(`${key}: chromium [${results.chromium[key]}], firefox [${results.firefox[key]}]`);
+  const ja = results.chromium.jpeg, jb = results.firefox.jpeg;
+  let jDiffer = 0, jMost = 0;
+  for (let i = 0; ja && jb && i < ja.length; ++i) if (ja[i] !== jb[i]) ++jDiffer, (jMost = Math.max(jMost, Math.abs(ja[i] - jb[i])));
+  console.log(`     a 64 x 64 JPEG: ${jDiffer} of ${ja?.length} values differ between the browsers' decoders, by up to ${jMost}; fitted to 8 x 8, chromium lists ${results.chromium["jpeg listing"]}, firefox ${results.firefox["jpeg listing"]}`);
   const a = results.chromium.semi, b = results.firefox.semi;
   let differ = 0, most = 0;
   for (let i = 0; a && b && i < a.length; ++i) if (a[i] !== b[i]) ++differ, (most = Math.max(most, Math.abs(a[i] - b[i])));
