@@ -99,7 +99,7 @@ struct picture_plan {
     std::int64_t fit_width = 0, fit_height = 0;  // its size scaled to fit columns x fit_rows
     std::int64_t width = 0, height = 0;     // the size placed
     std::int64_t x0 = 0, y0 = 0;            // where it is placed: centred when fitted, else at the top left
-    std::int64_t from = 0;                  // the first column kept, 0 to across - columns
+    std::int64_t from = 0;                  // the first column kept: 0 to across - columns, 0 when fitted or not wider
     std::int64_t rows = 0;                  // rows of the result
     std::vector<picture_warning> warnings;
 };
@@ -116,7 +116,8 @@ picture_plan plan_picture(std::int64_t width, std::int64_t height, const picture
 // file order): flattened onto the background, grey, scaled (when fitted, by
 // area_sums), set where darker than the threshold (or, inverted, not), turned
 // clockwise, flipped and placed; the display's pixels outside the picture are
-// the background's. Fitted, it holds columns x fit_rows greys of 8 bytes.
+// the background's grey, thresholded alike. Fitted, it holds an 8-byte sum for
+// each pixel of the fitted size, at most columns x fit_rows of them.
 void picture_rows(const unsigned char* rgba, std::int64_t width, std::int64_t height, const picture_options& options,
                   const picture_plan& plan, unsigned char* rows);
 
