@@ -44,11 +44,6 @@ std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
 // start, each folded on its own, come out in display order one after another.
 void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out);
 
-// Whether the row word w = b0 b1 b2 b3 (b0 its top byte) shows on the display
-// as drawn: each of its set pixels from 6 on lights exactly one bit, and no two
-// the same one. Pixels 0 to 5 do not count.
-bool shows_as_drawn(std::uint32_t w);
-
 // What the picture warnings need to know of a bitmap's whole rows. Pixel 0 is
 // the leftmost of a row, the top bit of its first byte. Every count is of the
 // pixels of the width alone, but for past_rows and any_bit.
@@ -57,7 +52,7 @@ struct picture_counts {
     std::int64_t rows = 0;          // rows counted
     std::int64_t set_pixels = 0;    // set pixels
     std::int64_t early_rows = 0;    // rows with a set pixel among columns 0 to 5
-    std::int64_t blurred_rows = 0;  // rows that do not show as drawn (shows_as_drawn)
+    std::int64_t blurred_rows = 0;  // rows not shown as drawn: a set pixel from 6 on lights no bit of its own
     std::int64_t drawn_set = 0;     // bits lit in the rows that show as drawn, one a set pixel
     std::int64_t past_rows = 0;     // rows with a set pixel past the width that lights a bit
     bool any_bit = false;           // whether any bit of any row is set, within the width or not

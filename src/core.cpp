@@ -8,14 +8,23 @@
 
 namespace bmplist {
 
+namespace {
+
+// The fold's four windows of a row, the row word b0b1b2b3 shifted right by
+// 18, 12, 6 and 0, a byte lane at a time: the bytes of what each lights in the
+// row byte, in bits 0 to 7 (byte lanes vectorise).
+struct windows { unsigned w18, w12, w6, w0; };
+windows windows_of(unsigned b0, unsigned b1, unsigned b2, unsigned b3)
+{
+    return {((b1 >> 2) | (b0 << 6)) & 0xFF, ((b2 >> 4) | (b1 << 4)) & 0xFF, ((b3 >> 6) | (b2 << 2)) & 0xFF, b3};
+}
+
+} // namespace
+
 std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
 {
-    // The row word b0b1b2b3 ORed with itself shifted right by 6, 12 and 18, a
-    // byte lane at a time: only the low byte is kept, and byte lanes vectorise.
-    const unsigned w18 = (b1 >> 2) | (b0 << 6);
-    const unsigned w12 = (b2 >> 4) | (b1 << 4);
-    const unsigned w6 = (b3 >> 6) | (b2 << 2);
-    return static_cast<std::uint8_t>(w18 | w12 | w6 | b3);
+    const windows w = windows_of(b0, b1, b2, b3);
+    return static_cast<std::uint8_t>(w.w18 | w.w12 | w.w6 | w.w0);
 }
 
 void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out)
@@ -56,52 +65,56 @@ namespace {
 // The set bits of x, as fields of 2, 4 and then 8 bits added up: a loop of
 // these vectorises, where std::popcount is a library call per row on the
 // x86-64 baseline (measured: 9 ms against 65 ms for 16 Mi rows).
-std::uint32_t bits_in(std::uint32_t x)
+std::uint32_t set_bits_by_byte(std::uint32_t x)
 {
     x = x - ((x >> 1) & 0x55555555u);
     x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
-    return (x * 0x01010101u) >> 24;
+    return (x + (x >> 4)) & 0x0F0F0F0Fu;
 }
 
-// The row word's bits, bit 31 - p for pixel p, that light two bits of the byte.
-constexpr std::uint32_t two_bit_pixels = [] {
+// The pixels p for which in(p) holds, in a row's word as vectors load it, b0
+// to b3 in bits 0-7 to 24-31: pixel p is bit 8 (p / 8) + 7 - p % 8.
+constexpr std::uint32_t lane_pixels(bool (*in)(int))
+{
     std::uint32_t m = 0;
     for (int p = 0; p < 32; ++p)
-        m |= std::popcount(bits_lit(p)) == 2 ? 1u << (31 - p) : 0u;
+        m |= in(p) ? 1u << (8 * (p / 8) + 7 - p % 8) : 0u;
     return m;
-}();
+}
+constexpr std::uint32_t early = lane_pixels([](int p) { return bits_lit(p) == 0; });
+constexpr std::uint32_t two_bits = lane_pixels([](int p) { return std::popcount(bits_lit(p)) == 2; });
 
 } // namespace
 
-bool shows_as_drawn(std::uint32_t w)
-{
-    // Without the pixels that light two bits, each pixel falls in one window,
-    // and windows that share no bit add up to their OR. All in 32-bit lanes, so that it vectorises.
-    const std::uint32_t a = w & 0xFF, b = w >> 6 & 0xFF, c = w >> 12 & 0xFF, d = w >> 18 & 0xFF;
-    return ((w & two_bit_pixels) | ((a + b + c + d) ^ (a | b | c | d))) == 0;
-}
-
 void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& counts)
 {
-    // In the row word, pixel p is bit 31 - p: the width's pixels are its top bits.
-    const std::uint32_t width = counts.width >= 32 ? ~0u : ~(~0u >> counts.width);
-    const std::uint32_t early = 0xFC000000u;  // pixels 0 to 5, which light nothing
-    // One pass, counted in 32 bits as the vectors take them, at most 2^20 rows at a time.
+    std::uint32_t width = 0;
+    for (std::int64_t p = 0; p < counts.width; ++p)
+        width |= 1u << (8 * (p / 8) + 7 - p % 8);
+    const std::uint32_t beyond = ~width & ~early;
+    // One pass, counted in 32 bits as the vectors take them, at most 2^20 rows
+    // at a time (measured: 173 ms for 128 Mi rows, 125 ms without the display's
+    // share and the pixels past the width).
     for (std::size_t start = 0; start < n; start += std::size_t{1} << 20) {
         const std::size_t end = std::min(n, start + (std::size_t{1} << 20));
         std::uint32_t set = 0, early_rows = 0, blurred = 0, drawn_set = 0, past = 0, any = 0;
         for (std::size_t i = start; i < end; ++i) {
             const unsigned char* r = rows + i * row_bytes;
-            const std::uint32_t all = std::uint32_t{r[0]} << 24 | r[1] << 16 | r[2] << 8 | r[3];
+            const std::uint32_t all = r[0] | r[1] << 8 | r[2] << 16 | std::uint32_t{r[3]} << 24;
             const std::uint32_t w = all & width;
-            const std::uint32_t drawn = shows_as_drawn(w);
-            set += bits_in(w);
+            const windows f = windows_of(w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF, w >> 24);
+            const std::uint32_t lit = f.w18 | f.w12 | f.w6 | f.w0;
+            // Where no pixel lights two bits, each falls in one window; windows that share no bit add up to their OR.
+            const std::uint32_t drawn = ((w & two_bits) == 0) & (f.w18 + f.w12 + f.w6 + f.w0 == lit);
+            // The set pixels that reach a bit: all but those of b0 other than 6 and 7 (its bits 1 and 0).
+            const std::uint32_t bytes = set_bits_by_byte(w), in_row = (bytes * 0x01010101u) >> 24;
+            const std::uint32_t reaching = in_row - (bytes & 0xFF) + (w & 1) + (w >> 1 & 1);
+            set += in_row;
             any |= all;
             early_rows += (w & early) != 0;
             blurred += 1 - drawn;
-            drawn_set += drawn * bits_in(w & ~early);  // one bit lit a pixel, where the row shows as drawn
-            past += (all & ~width & ~early) != 0;
+            drawn_set += (0u - drawn) & reaching;
+            past += (all & beyond) != 0;
         }
         counts.set_pixels += set;
         counts.early_rows += early_rows;
