@@ -71,6 +71,9 @@ const read_case read_cases[] = {
     {"const uint8_t icon[] = {0x3c};", {0x3c}, nullptr, "icon"},
     {"static const unsigned char icon [8] PROGMEM = { 0x3c };", {0x3c}, nullptr, "icon"},
     {"uint8_t icon = {1};", {1}, nullptr, "icon"},
+    {"const uint8_t font[16 * 2] = {1};", {1}, nullptr, "font"},  // a size with arithmetic in its brackets
+    {"uint8_t frames[2][ 8 ] = {{1, 2}, {3}};", {1, 2, 3}, nullptr, "frames"},
+    {"$3c [ $42 ]", {}, "\"[\" is not an entry"},
     {"first: .byte 1\nsecond: .byte 2", {1, 2}, nullptr, "first"},
     {"$3c,$42", {0x3c, 0x42}, nullptr, ""},
     {"{1, 2}", {1, 2}, nullptr, ""},
@@ -100,6 +103,19 @@ void read_back()
     std::vector<unsigned char> bytes;
     check(!bmplist::parse_listing(text, bytes) && bytes == std::vector<unsigned char>(all, all + 256),
           "parse_listing reads back what list_block wrote");
+    // Every byte as C writes it in octal, hex and decimal, in a C array: read back, with its name.
+    std::string c = "static const uint8_t glyph_a[256 * 3] = {";
+    for (int v = 0; v < 256; ++v) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "0%o, 0x%02X, %d,\n", static_cast<unsigned>(v), static_cast<unsigned>(v), v);
+        c += entry;
+    }
+    std::string label;
+    const auto message = bmplist::parse_listing(c + "};", bytes, label);
+    bool same = !message && bytes.size() == 3 * 256 && label == "glyph_a";
+    for (std::size_t i = 0; same && i < bytes.size(); ++i)
+        same = bytes[i] == i / 3;
+    check(same, "parse_listing reads every byte in C's octal, hex and decimal, and the array's name");
 }
 
 // The bit each pixel of 6 to 31 lights in each window that holds it: bit k is

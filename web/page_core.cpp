@@ -152,6 +152,7 @@ std::optional<std::string> parse_listing(const std::string& text, std::vector<un
     std::size_t line = 1, entry = 0, at = 0, entry_line = 0;
     std::vector<std::string> held;  // words since the last entry: a label without its colon, or a C declaration
     bool comma = false;             // a comma behind the last entry
+    bool sizing = false;            // within a C array's brackets, which may hold arithmetic: "[8 * 2]"
     const auto where = [&line] { return "line " + std::to_string(line) + ": "; };
     const auto stray = [&](const std::string& w) {
         return where() + "\"" + w + "\" is not an entry ($3c, 0x3c, 3ch or 0 to 255), a label, a directive or a comment";
@@ -187,7 +188,11 @@ std::optional<std::string> parse_listing(const std::string& text, std::vector<un
                 ++end;
             const std::string w = text.substr(at, end - at);
             at = end;
-            if (directive(w) && held.size() <= 1) {
+            const std::size_t open = w.rfind('[');
+            if (sizing || (open != std::string::npos && (open == 0 || name(w.substr(0, open))))) {
+                held.push_back(w);
+                sizing = w.find(']', sizing ? 0 : open) == std::string::npos;
+            } else if (directive(w) && held.size() <= 1) {
                 if (!held.empty())
                     labelled(held[0]);
                 held.clear();
