@@ -435,6 +435,16 @@ async function run(name) {
   mine.jpeg = (await decoded(page, "photo.jpg", jpeg)).rgba;
   const jpegBits = await pictureOp(page, { width: 64, height: 64, rgba: mine.jpeg }, { fit: true, fitRows: 8 });
   mine["jpeg listing"] = listingOf(jpegBits.out);
+  // The same JPEG marked by Exif as to be turned 90 clockwise to show (Orientation 6): each browser turns it, alike.
+  const tiff = Buffer.from([0x4d, 0x4d, 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0]);
+  const exif = Buffer.concat([Buffer.from("Exif\0\0", "latin1"), tiff]);
+  const oriented = Buffer.concat([jpeg.subarray(0, 2), Buffer.from([0xff, 0xe1, 0, exif.length + 2]), exif, jpeg.subarray(2)]);
+  const turned = await decoded(page, "turned.jpg", oriented);
+  const unturned = await decoded(page, "photo.jpg", jpeg);
+  // Turned clockwise, the picture's pixel (x, y) is at (63 - y, x): its top left at the top right.
+  const same = turned.rgba && unturned.rgba.slice(0, 4).join() === turned.rgba.slice(4 * 63, 4 * 64).join();
+  record(`${name}: a JPEG whose Exif says to turn it is turned`, same ? [] : [`${turned.width} x ${turned.height}: ${turned.error ?? "not turned clockwise"}`]);
+  mine["jpeg turned"] = turned.rgba?.join();
 
   // Too large, said with the size, before any decoding; a picture that is no picture, said so.
   problems = [];
@@ -525,7 +535,7 @@ for (const name of browsers) {
 if (results.chromium && results.firefox) {
   const problems = [];
   for (const key of Object.keys(results.chromium))
-    if (!["semi", "jpeg", "jpeg listing"].includes(key) && results.chromium[key] !== results.firefox[key])
+    if (!["semi", "jpeg", "jpeg listing", "jpeg turned"].includes(key) && results.chromium[key] !== results.firefox[key])
       problems.push(`${key}: chromium [${results.chromium[key]}], firefox [${results.firefox[key]}]`);
   const ja = results.chromium.jpeg, jb = results.firefox.jpeg;
   let jDiffer = 0, jMost = 0;
