@@ -504,7 +504,21 @@ async function run(name) {
     d.value = "c";
     d.dispatchEvent(new Event("input", { bubbles: true }));
     d.dispatchEvent(new Event("change", { bubbles: true }));
-    return { ready: document.getElementById("ready").textContent, label: document.getElementById("label").value };
+    // The line as a user copies it: selected, and copied (the page may put its own text on the clipboard).
+    const ready = document.getElementById("ready");
+    getSelection().selectAllChildren(ready);
+    // Firefox hands a copy event made by a script a clipboard of its own: what the page sets on it is caught here.
+    let set = null;
+    const setData = DataTransfer.prototype.setData;
+    DataTransfer.prototype.setData = function (type, data) {
+      if (type === "text/plain") set = data;
+      return setData.call(this, type, data);
+    };
+    ready.dispatchEvent(new ClipboardEvent("copy", { bubbles: true, cancelable: true, clipboardData: new DataTransfer() }));
+    DataTransfer.prototype.setData = setData;
+    const copied = set ?? getSelection().toString();
+    getSelection().removeAllRanges();
+    return { ready: copied, label: document.getElementById("label").value };
   });
   const out = await download(page, "download-out");
   if (line.label !== "icon" || !out.equals(Buffer.from(values))) problems.push(`label [${line.label}], icon.out ${out.length} bytes`);
