@@ -206,26 +206,42 @@ group_make() {
         end_case
     done
 
-    # make splits a name at its spaces: such an icon stops make before it
-    # runs anything, naming it.
-    new_case "an icon whose name has a space stops make, naming it, before anything runs"
+    # make splits a name at its spaces, and make and the shell of its recipes
+    # read $ ' ; & and more for their own (x$(id>pwned) would run id):
+    # such an icon stops make before it runs anything, naming it.
+    local name
+    for name in 'my icon.bmp' 'x$(id>pwned).bmp' 'a&b.png' "a'b.bmp" 'a:b.png' 'a;b.bmp' 'a\b.bmp' 'a[1].png'; do
+        new_case "icons/$name stops make, and make clean, naming it, before anything runs"
+        p=$dir/project
+        mkdir -p "$p/icons" && cp "$examples/make/Makefile" "$p/"
+        case $name in *.png) arrow_png "$p/icons/$name" ;; *) arrow_bmp "$p/icons/$name" ;; esac
+        arrow_bmp "$p/icons/ok.bmp"
+        before=$(runs)
+        if make -C "$p" >"$work/log" 2>&1; then
+            note "make succeeded"
+        elif ! grep -qF "*** make cannot take a name with a character other than a letter, a digit, '.', '_' or '-': rename 'icons/$name'.  Stop." "$work/log"; then
+            note "make did not say so: $(tail -n 3 "$work/log")"
+        fi
+        [ "$(runs)" = "$before" ] || note "bmplist ran"
+        [ ! -e "$p/icons.s" ] || note "icons.s was made"
+        # make clean would take the name's words for files to remove, in the
+        # project and outside icons/.
+        : >"$p/icon.out"
+        ! make -C "$p" clean >"$work/log" 2>&1 || note "make clean succeeded"
+        [ -e "$p/icon.out" ] || note "make clean removed icon.out"
+        [ -z "$(find "$p" -name pwned)" ] || note "a command in the name ran"
+        end_case
+    done
+    # Bytes past ASCII are no character of make's or the shell's.
+    new_case "icons/naïve.png builds, behind the label na__ve"
     p=$dir/project
     mkdir -p "$p/icons" && cp "$examples/make/Makefile" "$p/"
-    arrow_bmp "$p/icons/my icon.bmp"
-    arrow_bmp "$p/icons/ok.bmp"
-    before=$(runs)
-    if make -C "$p" >"$work/log" 2>&1; then
-        note "make succeeded"
-    elif ! grep -qF "*** make cannot take a name with a space: rename 'icons/my icon.bmp'.  Stop." "$work/log"; then
-        note "make did not say so: $(tail -n 3 "$work/log")"
+    arrow_png "$p/icons/naïve.png"
+    if ! make -C "$p" >"$work/log" 2>&1; then
+        note "make failed: $(tail -n 3 "$work/log")"
+    elif [ "$(cat "$p/icons.s")" != 'na__ve: .byte $18,$3c,$7e,$18,$18,$18' ]; then
+        note "icons.s is [$(head -c 200 "$p/icons.s")]"
     fi
-    [ "$(runs)" = "$before" ] || note "bmplist ran"
-    [ ! -e "$p/icons.s" ] || note "icons.s was made"
-    # make clean would take the name's words for files to remove, in the
-    # project and outside icons/.
-    : >"$p/icon.out"
-    ! make -C "$p" clean >"$work/log" 2>&1 || note "make clean succeeded"
-    [ -e "$p/icon.out" ] || note "make clean removed icon.out"
     end_case
 }
 
