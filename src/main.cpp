@@ -29,14 +29,6 @@ namespace {
 
 using namespace bmplist;
 
-#ifndef BMPLIST_DOCS
-#ifdef _WIN32
-#define BMPLIST_DOCS "README-windows.txt beside bmplist.exe"
-#else
-#define BMPLIST_DOCS "the manual (man bmplist) and the README (/usr/share/doc/bmplist)"
-#endif
-#endif
-
 const char usage[] =
     "usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]\n"
     "       bmplist --help | -h | --version\n"
@@ -532,27 +524,10 @@ bool convert(const std::string& name, run_files& run, preview_to& preview, int& 
     return close_file(bitmap) && ok;
 }
 
-} // namespace
-
-#ifdef _WIN32
-// msvcrt's own parse of the command line into UTF-16 arguments, as a wmain gets them.
-extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, int* start_info);
-#endif
-
-int main(int argc, [[maybe_unused]] char** argv)
+// The run, on the arguments in UTF-8.
+int run(const std::vector<std::string>& args)
 {
     prepare_process();
-#ifdef _WIN32
-    wchar_t **wargv = nullptr, **env = nullptr;
-    int start_info = 0;
-    if (__wgetmainargs(&argc, &wargv, &env, 0, &start_info) < 0)
-        return 1;  // no memory for the arguments, nor to say so
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(utf8(wargv[i]));
-#else
-    const std::vector<std::string> args(argv, argv + argc);
-#endif
     // A run replaces files: neither a mistyped option nor --help may start one.
     options o = parse(args);
     if (o.usage_error)
@@ -597,3 +572,18 @@ int main(int argc, [[maybe_unused]] char** argv)
     ok &= !out.failed || out.reader_left;
     return ok && (!o.strict || warnings == 0) ? 0 : 1;
 }
+
+} // namespace
+
+#ifdef _WIN32
+// The arguments in UTF-16, so that names may be in any script (the build links with -municode).
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(utf8(argv[i]));
+    return run(args);
+}
+#else
+int main(int argc, char** argv) { return run({argv, argv + argc}); }
+#endif
