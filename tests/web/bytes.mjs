@@ -546,6 +546,8 @@ for (const name of browsers) {
     record(`${name}: the run`, [String(e.stack || e)]);
   }
 }
+if (!(results.chromium && results.firefox))
+  console.log("skip the browsers held against each other: that takes both in one run; each was held against the rule's bytes and the pixels written");
 if (results.chromium && results.firefox) {
   const problems = [];
   for (const key of Object.keys(results.chromium))
