@@ -51,15 +51,6 @@ void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out)
     std::reverse(out + lo, out + hi);
 }
 
-std::int64_t counted_width(const unsigned char* head, std::size_t head_size)
-{
-    if (head_size < static_cast<std::size_t>(pixel_data_offset) || head[0] != 'B' || head[1] != 'M')
-        return 32;
-    const auto width = static_cast<std::int32_t>(std::uint32_t{head[18]} | std::uint32_t{head[19]} << 8 |
-                                                 std::uint32_t{head[20]} << 16 | std::uint32_t{head[21]} << 24);
-    return width >= 1 && width <= 32 ? width : 32;
-}
-
 namespace {
 
 // The set bits of x, as fields of 2, 4 and then 8 bits added up: a loop of

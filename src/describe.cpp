@@ -111,6 +111,12 @@ std::vector<std::string> row_meanings(std::int64_t height, std::int64_t rows, st
 
 } // namespace
 
+std::int64_t counted_width(const unsigned char* head, std::size_t head_size)
+{
+    const std::int64_t width = head_size < 62 || head[0] != 'B' || head[1] != 'M' ? 0 : signed_at(head + 18);
+    return width >= 1 && width <= 32 ? width : 32;
+}
+
 std::optional<warning> describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size)
 {
     const std::int64_t rows = whole_rows(file_size);

@@ -57,11 +57,8 @@ struct identity {
     bool known = false;
     bool operator==(const identity&) const = default;
 };
-struct identity_hash {
-    std::size_t operator()(const identity& id) const
-    {
-        return static_cast<std::size_t>(id.index[0] * 0x9E3779B97F4A7C15u ^ id.index[1] ^ id.volume);
-    }
+constexpr auto identity_hash = [](const identity& id) {
+    return static_cast<std::size_t>(id.index[0] * 0x9E3779B97F4A7C15u ^ id.index[1] ^ id.volume);
 };
 
 #ifdef _WIN32
@@ -224,7 +221,7 @@ void refuse(file& f, const char* what, const std::string& reason)
 // first output opens, and the outputs opened so far; and the inputs that are
 // links to no file yet, which a new output may turn out to be.
 struct run_files {
-    std::unordered_map<identity, std::string, identity_hash> inputs, outputs;
+    std::unordered_map<identity, std::string, decltype(identity_hash)> inputs, outputs;
     std::vector<std::string> dangling;
 };
 
