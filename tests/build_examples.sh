@@ -387,6 +387,20 @@ EOF
         else
             record "$generator: and a second build lists nothing again" "$(tail -n 5 "$work/log")"
         fi
+        # A warning names the bitmap by its path from the top of the build
+        # tree, which tells b/x.bmp from a/x.bmp, and sub/y.bmp from a y.bmp.
+        for bitmap in b/x sub/y shared/z; do
+            cp "$p/src/$bitmap.bmp" "$work/kept.bmp"
+            cp "$fixtures/transparent-imagemagick.bmp" "$p/src/$bitmap.bmp"
+            if cmake --build "$b" >"$work/log" 2>&1; then
+                record "$generator: a warning names the bitmap as $bitmap.bmp" "the build succeeded"
+            elif ! grep -q "^bmplist: $bitmap\.bmp: warning: no pixel set" "$work/log"; then
+                record "$generator: a warning names the bitmap as $bitmap.bmp" "$(grep -m 2 'bmplist:' "$work/log")"
+            else
+                record "$generator: a warning names the bitmap as $bitmap.bmp"
+            fi
+            cp "$work/kept.bmp" "$p/src/$bitmap.bmp"
+        done
     done
 
     # What a project gets for what it asks, in a project that asks only that.
