@@ -287,12 +287,18 @@ group_cmake() {
     # $work/runs, found by the package where the package has it (on no PATH).
     cp -a "$work/prefix" "$work/counted"
     printf '#!/bin/sh\necho run >>"%s/runs"\nexec "%s" "$@"\n' "$work" "$work/prefix/bin/bmplist" >"$work/counted/bin/bmplist"
-    if diff <(sed -n '/^```cmake$/,/^```$/p' "$here/../README.md" | sed '1d;$d') "$examples/cmake/CMakeLists.txt" >"$work/log"
-    then
-        record "the README shows examples/cmake/CMakeLists.txt verbatim"
-    else
-        record "the README shows examples/cmake/CMakeLists.txt verbatim" "$(head -n 10 "$work/log")"
-    fi
+    # The README's cmake blocks, in order: the example's two files, all a
+    # user who has the README alone needs.
+    local n=0 file
+    for file in CMakeLists.txt paste_listing.cmake; do
+        n=$((n + 1))
+        if diff <(awk -v n="$n" '/^```cmake$/ { k++; next } /^```$/ { if (k == n) exit } k == n' "$here/../README.md") \
+            "$examples/cmake/$file" >"$work/log"; then
+            record "the README shows examples/cmake/$file verbatim"
+        else
+            record "the README shows examples/cmake/$file verbatim" "$(head -n 10 "$work/log")"
+        fi
+    done
 
     for generator in "Unix Makefiles" Ninja; do
         if [ "$generator" = Ninja ] && ! command -v ninja >/dev/null; then
