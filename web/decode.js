@@ -120,17 +120,21 @@ async function decodePngAlpha(bytes) {
       const kind = raw[at];
       const line = raw.slice(at + 1, at + 1 + stride);
       at += 1 + stride;
-      for (let i = 0; i < stride; ++i) {
-        const a = i >= bpp ? line[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
-        if (kind === 1) line[i] += a;
-        else if (kind === 2) line[i] += b;
-        else if (kind === 3) line[i] += (a + b) >> 1;
-        else if (kind === 4) {
+      if (kind > 4) return null;
+      if (kind === 1) for (let i = bpp; i < stride; ++i) line[i] += line[i - bpp];
+      else if (kind === 2) for (let i = 0; i < stride; ++i) line[i] += prior[i];
+      else if (kind === 3) for (let i = 0; i < stride; ++i) line[i] += ((i >= bpp ? line[i - bpp] : 0) + prior[i]) >> 1;
+      else if (kind === 4)
+        for (let i = 0; i < stride; ++i) {
+          const a = i >= bpp ? line[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
           const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
           line[i] += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        } else if (kind !== 0) return null;
-      }
+        }
       prior = line;
+      if (type === 6 && depth === 8 && dx === 1) {
+        rgba.set(line, 4 * width * (y0 + r * dy));
+        continue;
+      }
       // A sample's top 8 bits, a 16-bit sample losing its low byte; below 8 bits, only a palette's index.
       const sample = (n) => {
         if (depth === 16) return line[2 * n];
