@@ -110,7 +110,8 @@ function showViews() {
   editor.dataset.rows = rows;
   $("cursor").style.width = $("cursor").style.height = `${z}px`;
   // The bitmap beside it at up to 8 CSS pixels a pixel, narrower where the window is.
-  const room = $("views").clientWidth - 8 * z - 40;
+  // (From the window's width, as a layout now would cost as much as all the rest on a long display.)
+  const room = (innerWidth >= 62 * 16 ? Math.min(innerWidth, 80 * 16) - 28 * 16 : innerWidth - 32) - 8 * z - 40;
   const s = Math.max(2, Math.min(8, z, Math.floor(room / 32)));
   $("source-parts").style.width = `${32 * s + 2}px`;
   if (!same) partsFor(editor, rows, 8, z);

@@ -112,7 +112,7 @@ function pictureControlChanged(id) {
   if (!state?.picture) return;
   const next = { ...state, kind: "picture", controls: readControls() };
   delete next.bytes;
-  change(next, { from: "picture", merge: id });
+  change(next, { from: "picture", near: id, merge: id });
 }
 
 // Moves the window of the columns kept to where the picture is pressed or dragged.

@@ -129,15 +129,19 @@ function listingShown(txt) {
   return text;
 }
 
-// Text into element, with a break opportunity after each comma and nowhere else inside an entry.
+// Text into element, with a break opportunity after each comma and nowhere
+// else inside an entry: a zero-width space, which copying leaves out
+// (stripCopy). One text node: Firefox lays out thousands of <wbr> a hundred times slower.
+const BREAK = "\u200b";
 function setBreakable(element, text) {
-  const parts = text.split(",");
-  const f = document.createDocumentFragment();
-  parts.forEach((p, i) => {
-    f.append(i < parts.length - 1 ? `${p},` : p);
-    if (i < parts.length - 1) f.append(document.createElement("wbr"));
-  });
-  element.replaceChildren(f);
+  element.textContent = text.replaceAll(",", `,${BREAK}`);
+}
+
+function stripCopy(e) {
+  const text = getSelection().toString();
+  if (!text.includes(BREAK)) return;
+  e.clipboardData.setData("text/plain", text.replaceAll(BREAK, ""));
+  e.preventDefault();
 }
 
 const hex2 = (b) => `0x${b.toString(16).padStart(2, "0")}`;
@@ -206,7 +210,7 @@ const WHAT = { bmp: (t) => t, picture: (t) => `${t}, made one bit`, listing: () 
 
 // Shows the core's result for state, the newest action's; from is the
 // section whose control acted, whose summary then says what changed.
-function present({ state, result, plan = null, from = null, reveal = false }) {
+function present({ state, result, plan = null, from = null, near = null, reveal = false }) {
   const first = shown === null || $("result").hidden;
   if (first || shown.state.name !== state.name || shown.state.kind !== state.kind) $("label").value = state.label;
   const lines = warningLines(state.title, state.kind, result, plan);
@@ -233,7 +237,7 @@ function present({ state, result, plan = null, from = null, reveal = false }) {
   $("status").textContent = status;
   // A picture wider than the display: its ways are said at once, beside the picture's controls.
   const wide = plan?.wider && reveal;
-  summarize(wide ? "picture" : from, status);
+  summarize(wide ? "picture" : from, status, wide ? "wide" : near);
   if (wide) $("picture-controls").scrollIntoView({ block: "start" });
   else if (reveal) {
     $("result-heading").focus({ preventScroll: true });
@@ -260,14 +264,23 @@ function trimPad(before) {
   pad.style.height = `${Math.max(0, (parseFloat(pad.style.height) || 0) - spare)}px`;
 }
 
-// The summary beside the control that acted (shown where the result is not beside the controls).
-function summarize(from, status) {
+// The summary beside the control that acted, in its section from, right after
+// the control near where given (shown where the result is not beside the controls).
+function summarize(from, status, near = null) {
   for (const s of document.querySelectorAll(".summary")) if (s.id !== `${from}-summary`) s.textContent = "";
   const s = from && $(`${from}-summary`);
   if (!s) return;
+  // Moved from above the control to below it, the summary would move the control: the page scrolls with it.
+  const place = near && $(near).closest("section > p, section > fieldset, section > div");
+  const top = place?.getBoundingClientRect().top;
+  if (place && place.nextElementSibling !== s) {
+    place.after(s);
+    const moved = place.getBoundingClientRect().top - top;
+    if (moved) scrollBy(0, moved);
+  }
   const warnings = shown.lines.filter((l) => l.includes(": warning: "));
   const first = warnings[0]?.replace(/^.*?: warning: /, "");
   const entries = listingShown(shown.txt).split(",");
   const start = entries.slice(0, SUMMARY_ENTRIES).join(",") + (entries.length > SUMMARY_ENTRIES ? ",…" : "");
-  s.textContent = `${status} ${warnings.length ? `${count(warnings.length, "warning")}: ${first}${warnings.length > 1 ? "; …" : ""}.` : "No warnings."} Listing: ${start}`;
+  s.textContent = `${status} ${warnings.length ? `${count(warnings.length, "warning")}: ${first}${warnings.length > 1 ? ` (and ${warnings.length - 1} more)` : ""}.` : "No warnings."} Listing: ${start}`;
 }

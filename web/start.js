@@ -42,6 +42,7 @@ function start() {
   $("copy").addEventListener("click", () => shown && copy(fullListing()));
   $("copy-ready").addEventListener("click", () => shown && copy(readyLine(true)));
   for (const id of ["label", "directive"]) $(id).addEventListener("input", showReady);
+  document.addEventListener("copy", stripCopy);
   document.addEventListener("dragenter", (e) => (e.preventDefault(), dragging(true)));
   document.addEventListener("dragover", (e) => (e.preventDefault(), dragging(true)));
   document.addEventListener("dragleave", (e) => e.relatedTarget === null && dragging(false));

@@ -34,11 +34,11 @@ function cancelStep() {
 }
 
 // A new step, rendered; with merge, a change of the same gesture replaces the last step.
-function change(next, { from = null, reveal = false, merge = null } = {}) {
+function change(next, { from = null, near = null, reveal = false, merge = null } = {}) {
   if (merge === null || merge !== gesture || state === null) beginStep(next);
   else state = next;
   gesture = merge;
-  return render({ from, reveal });
+  return render({ from, near, reveal });
 }
 
 function endGesture() {
@@ -88,7 +88,7 @@ async function convert(s) {
 }
 
 // Asks the core for the state's result; shows it, or its error, only if no newer action was taken meanwhile.
-async function render({ from = null, reveal = false } = {}) {
+async function render({ from = null, near = null, reveal = false } = {}) {
   const t = ticket();
   const s = state;
   clearMessages();
@@ -101,7 +101,7 @@ async function render({ from = null, reveal = false } = {}) {
   }, 1000);
   try {
     const answer = await convert(s);
-    if (isNewest(t)) present({ state: s, ...answer, from, reveal });
+    if (isNewest(t)) present({ state: s, ...answer, from, near, reveal });
   } catch (e) {
     if (isNewest(t)) fail(ERROR_AT[s.kind], e.message);
   } finally {

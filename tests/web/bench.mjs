@@ -68,12 +68,15 @@ for (const name of browsers) {
   const browser = await launch(name);
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
+  // The first frame painted after the document is parsed, where the browser gives no first-contentful-paint.
+  await page.evaluateOnNewDocument(() => document.addEventListener("DOMContentLoaded",
+    () => requestAnimationFrame(() => setTimeout(() => { window.firstFrame = performance.now(); }))));
   const paints = [], readies = [];
   for (let i = 0; i < RUNS; ++i) {
     await page.goto(url);
-    await page.waitForFunction(() => performance.getEntriesByName("bmplist-ready").length > 0);
+    await page.waitForFunction(() => performance.getEntriesByName("bmplist-ready").length > 0 && window.firstFrame);
     const [paint, ready] = await page.evaluate(() => [
-      (performance.getEntriesByName("first-contentful-paint")[0] ?? performance.getEntriesByType("paint")[0])?.startTime ?? NaN,
+      performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? window.firstFrame,
       performance.getEntriesByName("bmplist-ready")[0].startTime]);
     paints.push(paint);
     readies.push(ready);
@@ -109,6 +112,35 @@ for (const name of browsers) {
     thresholds.push(await listed(page, `const t = document.getElementById("threshold"); t.value = String(${100 + 10 * i}); t.dispatchEvent(new Event("input"));`));
     fits.push(await listed(page, `const f = document.getElementById("fit"); f.checked = !f.checked; f.dispatchEvent(new Event("input"));`));
   }
+  // A paste of 1,048,576 lines: the time to the listing, and the longest the page went without a frame meanwhile.
+  await page.evaluate((n) => { document.getElementById("paste").value = "$3c,\n".repeat(n); }, ROWS);
+  const pastes = [], stalls = [];
+  for (let i = 0; i < 3; ++i) {
+    const [total, stall] = await page.evaluate(() => new Promise((resolve) => {
+      let last = performance.now(), worst = 0, going = true;
+      const frame = (t) => {
+        worst = Math.max(worst, t - last);
+        last = t;
+        if (going) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      const status = document.getElementById("status");
+      status.textContent = "…";
+      const t0 = performance.now();
+      new MutationObserver((_, o) => {
+        if (/listed\.$/.test(status.textContent)) {
+          o.disconnect();
+          requestAnimationFrame(() => setTimeout(() => { going = false; resolve([performance.now() - t0, worst]); }));
+        }
+      }).observe(status, { childList: true, characterData: true, subtree: true });
+      document.getElementById("paste-show").click();
+    }));
+    pastes.push(total);
+    stalls.push(stall);
+  }
+  console.log(`${name}: a paste of ${ROWS} lines: listed in ${figures(pastes)}; the longest time between two frames meanwhile ${figures(stalls)}`);
+  await page.evaluate(() => { document.getElementById("paste").value = ""; });
+
   console.log(`${name}: a 128 x 64 picture: the threshold moved ${figures(thresholds)}, Scale to fit ticked or unticked ${figures(fits)}, to the result painted`);
   await browser.close();
 }

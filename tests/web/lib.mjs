@@ -149,7 +149,7 @@ export const shows = (page) => page.evaluate(() => {
   const $ = (id) => document.getElementById(id);
   return {
     result: !$("result").hidden,
-    listing: $("listing").textContent,
+    listing: $("listing").textContent.replaceAll("\u200b", ""), // the page's break opportunities after commas
     warnings: $("warnings").textContent,
     messages: [...document.querySelectorAll(".message")].filter((m) => !m.hidden).map((m) => `${m.closest("section").id}: ${m.textContent}`),
     status: $("status").textContent,

@@ -400,7 +400,7 @@ async function run(name) {
     d.value = "dc.b";
     d.dispatchEvent(new Event("input"));
   });
-  problems.push(...differ(["the ready line", await page.evaluate(() => document.getElementById("ready").textContent), `display: dc.b ${smileyListing}`]));
+  problems.push(...differ(["the ready line", await page.evaluate(() => document.getElementById("ready").textContent.replaceAll("\u200b", "")), `display: dc.b ${smileyListing}`]));
   const context = browser.defaultBrowserContext();
   await context.overridePermissions?.(page.url(), ["clipboard-read", "clipboard-write"]).catch(() => {});
   await page.click("#copy-ready");
@@ -632,11 +632,11 @@ async function run(name) {
     await page.evaluate((t) => { document.getElementById("paste").value = t; }, text);
     got = await settle(page, () => page.click("#paste-show"));
     const names = await page.evaluate(() => ["bmp", "out", "txt"].map((e) => document.getElementById(`download-${e}`).download).join(" "));
-    problems.push(...differ([`${JSON.stringify(text)}`, `${got.listing} | ${await page.evaluate(() => document.getElementById("ready").textContent)} | ${names}`,
+    problems.push(...differ([`${JSON.stringify(text)}`, `${got.listing} | ${await page.evaluate(() => document.getElementById("ready").textContent.replaceAll("\u200b", ""))} | ${names}`,
       `${listing} | ${ready} | ${label}.bmp ${label}.out ${label}.txt`]));
   }
   await page.select("#directive", "c");
-  problems.push(...differ(["the line of C", await page.evaluate(() => document.getElementById("ready").textContent), "const unsigned char logo[] = { 0x0a, 0xff };"]));
+  problems.push(...differ(["the line of C", await page.evaluate(() => document.getElementById("ready").textContent.replaceAll("\u200b", "")), "const unsigned char logo[] = { 0x0a, 0xff };"]));
   await page.select("#directive", ".byte");
   record(`${name}: pasted labels name the line and the downloads; C reads 010 as 8; a line of C`, problems);
 
@@ -751,7 +751,16 @@ async function run(name) {
   }, id, between);
   for (const b of await breaks("warnings", "\\s|\\n")) problems.push(`the warnings break inside a word: ${JSON.stringify(b)}`);
   await settle(page, () => page.click("#paste-show"));
-  for (const b of await breaks("listing", "^,")) problems.push(`the listing breaks inside an entry: ${JSON.stringify(b)}`);
+  for (const b of await breaks("listing", "^[,\u200b]")) problems.push(`the listing breaks inside an entry: ${JSON.stringify(b)}`);
+  // What a selection of the listing copies: its entries, without the break opportunities.
+  problems.push(...differ(["the listing selected and copied", await page.evaluate(() => {
+    let copied = null;
+    window.addEventListener("copy", (e) => { copied = e.clipboardData.getData("text/plain"); }, { once: true });
+    getSelection().selectAllChildren(document.getElementById("listing"));
+    document.execCommand("copy");
+    getSelection().removeAllRanges();
+    return copied;
+  }), (await shows(page)).listing]));
   problems.push(...differ(["the ready line's box holds its text", await page.evaluate(() => {
     const e = document.getElementById("ready");
     return e.scrollHeight <= e.clientHeight + 1;
