@@ -205,7 +205,7 @@ function replaceChunks(png, chunks) {
 // the page inlines it; returns whether the page ships decode.js as it stands.
 async function prepare(page) {
   return page.evaluate(async (decodeSource) => {
-    const module = [...document.scripts].find((s) => s.type === "module").textContent;
+    const module = [...document.scripts].find((s) => s.textContent.includes('const WASM = "')).textContent;
     const wasm = module.match(/const WASM = "([^"]*)"/)[1];
     const worker = new Worker(URL.createObjectURL(new Blob([document.getElementById("worker-source").textContent], { type: "text/javascript" })));
     let id = 0;
