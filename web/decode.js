@@ -5,7 +5,7 @@
 // Firefox decodes no picture taller.
 const PICTURE_MAX_ROWS = 65535;
 // The pixels go to the core whole, 4 bytes each: 512 MiB at most, as much as
-// Chromium and Firefox ESR decode in reasonable time (16,384 x 8,192 took 19 s in each).
+// Chromium and Firefox ESR decode in reasonable time (16,384 x 8,192: 5 to 7 s in each).
 const PICTURE_MAX_PIXELS = 2 ** 27;
 // A picture is read in tiles of this size: within every browser's canvas.
 const DECODE_TILE = 4096;
