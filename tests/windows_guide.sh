@@ -140,6 +140,47 @@ for line in "${runnable[@]}"; do
     [ "$(hex "$dir/display.txt" 2>/dev/null)" = "$listing" ] || note "display.txt is [$(hex "$dir/display.txt" 2>/dev/null)], not [$listing]"
     end_case
 done
+# The guide's CMake lines in a project of their own, configured here with
+# the guide's option set to a folder as the zip's: the build's package beside
+# a bmplist.exe that runs the build's under Wine. The project says it is
+# 64-bit, which the guide says the 32-bit program serves.
+name="the guide's CMake lines list its bitmaps through the package beside bmplist.exe, and a warning fails the build, naming the bitmap"
+mapfile -t cmake_lines < <(tr -d '\r' <"$guide" | sed -n 's/^  \(find_package(.*\|bmplist_listing(.*\)$/\1/p')
+option=$(tr -d '\r' <"$guide" | sed -n 's|^  cmake -S \. -B build -D\([A-Za-z_]*\)=C:/Tools/bmplist$|\1|p')
+if ! command -v cmake >/dev/null; then
+    skip_case "$name" "needs cmake"
+else
+    new_case "$name"
+    if [ ${#cmake_lines[@]} != 2 ] || [ -z "$option" ]; then
+        note "the guide shows ${#cmake_lines[@]} CMake lines [${cmake_lines[*]}] and the option [$option]"
+    fi
+    folder=$dir/bmplist project=$dir/project
+    mkdir -p "$folder" "$project/icons"
+    cp "${exe%/*}/bmplistConfig.cmake" "${exe%/*}/bmplistConfigVersion.cmake" "$folder/"
+    { echo '#!/bin/bash'; printf 'exec'; printf ' %q' "${emu[@]}" "$exe"; echo ' "$@"'; } >"$folder/bmplist.exe"
+    chmod +x "$folder/bmplist.exe"
+    # shellcheck disable=SC2016 # CMake's ${listings}
+    { printf 'cmake_minimum_required(VERSION 3.20)\nproject(guide NONE)\n'; printf '%s\n' "${cmake_lines[@]}"
+      printf 'add_custom_target(icons ALL DEPENDS ${listings})\n'; } >"$project/CMakeLists.txt"
+    cp "$here/../examples/display.bmp" "$project/icons/smiley.bmp"
+    mapfile -t art < <(layout "${arrow[@]}")
+    bmp "$project/icons/arrow.bmp" "$(art_rows "${art[@]}")"
+    if ! cmake -S "$project" -B "$project/build" -D"$option=$folder" -DCMAKE_SIZEOF_VOID_P=8 >"$work/log" 2>&1 ||
+        ! timeout 300 cmake --build "$project/build" >>"$work/log" 2>&1; then
+        note "the build failed: $(tail -n 5 "$work/log")"
+    fi
+    # shellcheck disable=SC2016 # the listing's dollar signs
+    smiley_listing=$(printf '%s\r\n' '$3c,$42,$a5,$81,$a5,$99,$42,$3c' | od -An -v -tx1 | tr -d ' \n')
+    [ "$(hex "$project/build/icons/smiley.txt" 2>/dev/null)" = "$smiley_listing" ] || note "build/icons/smiley.txt is not the smiley's listing"
+    [ "$(hex "$project/build/icons/arrow.txt" 2>/dev/null)" = "$listing" ] || note "build/icons/arrow.txt is not the arrow's listing"
+    cp "$here/fixtures/transparent-imagemagick.bmp" "$project/icons/arrow.bmp"
+    if timeout 300 cmake --build "$project/build" >"$work/log" 2>&1; then
+        note "the build of a bitmap that warns succeeded"
+    elif ! grep -q '^bmplist: icons/arrow\.bmp: warning: ' "$work/log"; then
+        note "the failed build did not name icons/arrow.bmp: $(grep -m 2 'bmplist' "$work/log")"
+    fi
+    end_case
+fi
 # PowerShell is not there.
 skip_case "the guide's PowerShell examples" "Wine has no PowerShell"
 finish
