@@ -144,6 +144,31 @@ group_recipes() {
             recipe "8-column recipe ${line%% *}, $kind" icon.png "$work/8-$kind.png" "$line"
         done
     done
+    # A picture wider than the display, made 8 wide by each way the quick start
+    # gives: the arrow with each pixel 2 x 2 (16 x 12, scaled back exactly, as
+    # each display pixel is the mean of 4 alike), the arrow turned
+    # anticlockwise (6 x 8, turned back), and the arrow behind 8 columns of a
+    # checkerboard (16 x 6, the board cut away).
+    /usr/bin/python3 - "$work" "${arrow[@]}" <<'PY' || record "the wide pictures" "they could not be drawn"
+import sys
+from PIL import Image
+work, lines = sys.argv[1], sys.argv[2:]
+arrow = Image.new("L", (8, len(lines)))
+arrow.putdata([0 if c == "#" else 255 for line in lines for c in line])
+arrow.resize((16, 2 * len(lines)), Image.NEAREST).save(f"{work}/wide--scale.png")
+arrow.transpose(Image.ROTATE_90).save(f"{work}/wide--rotate.png")
+board = Image.new("L", (16, len(lines)), 255)
+board.putdata([(0 if (x + y) % 2 else 255) if x < 8 else (0 if lines[y][x - 8] == "#" else 255)
+               for y in range(len(lines)) for x in range(16)])
+board.save(f"{work}/wide--crop.png")
+PY
+    mapfile -t lines < <(block '<!-- wide picture -->' "$readme")
+    [ ${#lines[@]} = 3 ] || record "the quick start's ways for a wide picture" "it holds ${#lines[@]}: [${lines[*]}]"
+    for line in "${lines[@]}"; do
+        for way in -scale -rotate -crop; do
+            [[ $line != *" $way "* ]] || recipe "the quick start's ${way#-} for a wide picture" logo.png "$work/wide-$way.png" "$line"
+        done
+    done
     mapfile -t lines < <(block '<!-- recipes -->' "$readme")
     [ ${#lines[@]} -ge 3 ] || record "the README's 32-pixel recipes" "it holds ${#lines[@]} recipes"
     for line in "${lines[@]}"; do
