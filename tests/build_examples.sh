@@ -429,7 +429,8 @@ EOF
                 -S "$p" -B "$p/build-$version" -DCMAKE_PREFIX_PATH="$work/prefix"
         fi
     done
-    for asks in "/nowhere/q.bmp|lies outside the project's source and build trees" "arrow.png|is not named NAME.bmp"; do
+    for asks in "/nowhere/q.bmp|lies outside the project's source and build trees" "arrow.png|is not named NAME.bmp" \
+        "arrow.bmp ./arrow.bmp|./arrow.bmp lists as $p/build-refused/arrow.txt, as $p/arrow.bmp does already"; do
         printf 'cmake_minimum_required(VERSION 3.20)\nproject(asks NONE)\nfind_package(bmplist 1.5 REQUIRED)\nbmplist_listing(l %s)\n' \
             "${asks%%|*}" >"$p/CMakeLists.txt"
         configure_fails "bmplist_listing of ${asks%%|*} stops the configure, saying why" "${asks#*|}" \
