@@ -9,7 +9,8 @@
 # smiley.bmp and arrow.bmp.
 # Commands of tools this machine lacks under Wine (magick, python, PowerShell)
 # are not in that form: the magick and python lines run on Linux, and
-# bmplist.exe under Wine lists what they write; PowerShell is left out.
+# bmplist.exe under Wine lists what they write; PowerShell is left out. The
+# for loop over a folder and the CMake lines run in cases of their own.
 #
 # usage: windows_guide.sh BMPLIST.EXE EMULATOR...
 set -u
@@ -140,6 +141,22 @@ for line in "${runnable[@]}"; do
     [ "$(hex "$dir/display.txt" 2>/dev/null)" = "$listing" ] || note "display.txt is [$(hex "$dir/display.txt" 2>/dev/null)], not [$listing]"
     end_case
 done
+# The guide's for loop over a folder's bitmaps, in a batch file, its %f
+# doubled as the guide says: each bitmap listed, one with spaces too.
+new_case "the guide's cmd for loop lists each bitmap of the folder"
+loop=$(tr -d '\r' <"$guide" | sed -n 's/^  \(for %f in .*\)$/\1/p')
+[ -n "$loop" ] || note "the guide shows no for loop"
+cp "$here/../examples/display.bmp" "$dir/smiley.bmp"
+cp "$here/../examples/display.bmp" "$dir/my smiley.bmp"
+mapfile -t art < <(layout "${arrow[@]}")
+bmp "$dir/arrow.bmp" "$(art_rows "${art[@]}")"
+{ printf '@echo off\r\nset PATH=Z:%s;%%PATH%%\r\n' "${exe%/*}" | sed 's|/|\\|g'; printf '%s\r\n' "${loop//%/%%}"; } >"$dir/loop.bat"
+(cd "$dir" && timeout 300 "${emu[@]}" cmd /c loop.bat) >"$work/stdout" 2>"$work/stderr" || note "the loop failed: $(head -c 300 "$work/stderr")"
+[ ! -s "$work/stdout" ] || note "the loop printed [$(head -c 300 "$work/stdout")]"
+for f in "smiley 3c42a581a599423c" "my smiley 3c42a581a599423c" "arrow 183c7e181818"; do
+    [ "$(hex "$dir/${f% *}.out" 2>/dev/null)" = "${f##* }" ] || note "${f% *}.out is [$(hex "$dir/${f% *}.out" 2>/dev/null)]"
+done
+end_case
 # The guide's CMake lines in a project of their own, configured here with
 # the guide's option set to a folder as the zip's: the build's package beside
 # a bmplist.exe that runs the build's under Wine. The project says it is
