@@ -175,6 +175,22 @@ group_make() {
         fi
     fi
 
+    # make clean removes what make made, and no file of the user's beside it.
+    new_case "make clean removes what make made, and leaves a file of the user's in bitmaps/"
+    p=$dir/project
+    mkdir -p "$p/icons" "$p/bitmaps" && cp "$examples/make/Makefile" "$p/"
+    cp "$examples/display.bmp" "$p/icons/smiley.bmp"
+    cp "$examples/icon.png" "$p/icons/face.png"
+    echo mine >"$p/bitmaps/mine.txt"
+    make -C "$p" >"$work/log" 2>&1 || note "make failed: $(tail -n 3 "$work/log")"
+    make -C "$p" clean >"$work/log" 2>&1 || note "make clean failed: $(tail -n 3 "$work/log")"
+    [ "$(cd "$p" && find . -type f | sort | tr '\n' ' ')" = "./Makefile ./bitmaps/mine.txt ./icons/face.png ./icons/smiley.bmp " ] ||
+        note "make clean left $(cd "$p" && find . -type f | sort | tr '\n' ' ')"
+    rm "$p/bitmaps/mine.txt"
+    make -C "$p" >/dev/null 2>&1 && make -C "$p" clean >/dev/null 2>&1
+    [ ! -e "$p/bitmaps" ] || note "make clean left an empty bitmaps/"
+    end_case
+
     # Two icons that give one label: FIRST SECOND LABEL, FIRST the one make
     # lists first (the .bmp icons, then the drawings, each in order of name).
     # The build fails naming both, and again, until one goes; then FIRST
