@@ -359,6 +359,22 @@ group_cmake() {
         else
             record "$generator: a bitmap that warns fails the build, and the next build too"
         fi
+        # The failed run leaves no listing of the picture that warned, which a
+        # mended bitmap of an older time (cp -p, tar) would let stand.
+        expected "$d/src/display.bmp"
+        if cmp -s "$b/display.txt" "$work/expected/expected.txt" || cmp -s "$b/display.out" "$work/expected/expected.out"; then
+            record "$generator: the failed build leaves no listing of the bitmap that warned" "display.out or display.txt holds it"
+        else
+            record "$generator: the failed build leaves no listing of the bitmap that warned"
+        fi
+        arrow_bmp "$d/src/display.bmp"
+        touch -d 2000-01-01 "$d/src/display.bmp"
+        expected "$d/src/display.bmp"
+        if cmake --build "$b" >"$work/log" 2>&1 && cmp -s "$b/logo.bin" "$work/expected/expected.out"; then
+            record "$generator: the bitmap mended with an older time builds its own listing"
+        else
+            record "$generator: the bitmap mended with an older time builds its own listing" "$(tail -n 5 "$work/log")"
+        fi
 
         # A project of its own: bitmaps of one name in two directories, an
         # absolute path, a NAME.BMP with a dot in NAME, one made in the build
