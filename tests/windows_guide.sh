@@ -196,6 +196,7 @@ else
     elif ! grep -q '^bmplist: icons/arrow\.bmp: warning: ' "$work/log"; then
         note "the failed build did not name icons/arrow.bmp: $(grep -m 2 'bmplist' "$work/log")"
     fi
+    [ "$(hex "$project/build/icons/arrow.txt" 2>/dev/null)" = "$listing" ] || note "the failed build changed build/icons/arrow.txt"
     end_case
 fi
 # PowerShell is not there.
