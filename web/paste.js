@@ -8,7 +8,7 @@ async function showListing() {
   const t = ticket();
   setDrawing(false);
   clearMessages();
-  if (shown) markStale("Reading the pasted listing…");
+  underWay("Reading the pasted listing…");
   let parsed;
   try {
     parsed = await ask("parse", { text: $("paste").value });

@@ -64,6 +64,7 @@ function redo() {
 // The controls and sections for the state stepped to, then its result.
 function restore() {
   showSource(state);
+  if (state.file) $("opened").textContent = `Opened ${shownName(state.file.name)}.`;
   if (state.controls) writeControls(state.controls);
   if (state.kind === "drawing") $("rows").value = state.bytes.length;
   render({ from: null });
@@ -92,10 +93,7 @@ async function render({ from = null, near = null, reveal = false } = {}) {
   const t = ticket();
   const s = state;
   clearMessages();
-  if (!coreLoaded) {
-    $("result").hidden = false;
-    markStale("The converter is loading; this is converted once it has loaded.");
-  } else markStale("Converting…");
+  underWay("Converting…");
   const slow = setTimeout(() => {
     if (isNewest(t)) $("status").textContent = "Converting… this takes a moment for a picture this large.";
   }, 1000);
@@ -107,6 +105,16 @@ async function render({ from = null, near = null, reveal = false } = {}) {
   } finally {
     clearTimeout(slow);
   }
+}
+
+// Says that an action is under way, and that the result shown, if any, is no
+// longer current; before the core has loaded, that the action waits for it.
+function underWay(text) {
+  if (!coreLoaded) {
+    $("result").hidden = false;
+    markStale("The converter is loading: this is answered once it has loaded.");
+  } else if (shown) markStale(text);
+  else $("status").textContent = text;
 }
 
 // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y, except in a field that edits text, which has its own.

@@ -4,7 +4,10 @@
 // for random bitmaps; pictures made one bit, cut (with a warning), scaled,
 // turned and very tall; drawing and touching up; listings pasted in the forms
 // people have them; errors that clear the result; the layout at 1280 and 390
-// pixels; no request leaving the page and no console error.
+// pixels; each of the page's own hints; the editor's tools, undo and redo, and
+// a surface that stays put; pasted labels and C octal; every answer to the
+// newest action; breaks only between words and after commas; axe-core; no
+// request leaving the page and no console error.
 // usage: node page.mjs BMPLIST PAGE FIXTURES [BROWSER...]   (chromium firefox when none)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -640,36 +643,48 @@ async function run(name) {
   await page.select("#directive", ".byte");
   record(`${name}: pasted labels name the line and the downloads; C reads 010 as 8; a line of C`, problems);
 
-  // ---- Every answer is to the newest action.
+  // ---- Every answer is to the newest action. A picture that takes 1.5 s to
+  // read: the page's next read of a file waits that long, once.
   problems = [];
-  const noiseSide = 3000;
-  const noise = new Uint8Array(4 * noiseSide * noiseSide);
-  for (let i = 0; i < noise.length; ++i) noise[i] = i % 4 === 3 ? 255 : (i * 2654435761) >>> 24;
-  const slowPng = file("slow.png", png(noiseSide, noiseSide, noise));
+  const slowly = () => page.evaluate(() => {
+    const read = Blob.prototype.arrayBuffer;
+    window.slowOnce = true;
+    Blob.prototype.arrayBuffer = function () {
+      if (!window.slowOnce) return read.call(this);
+      window.slowOnce = false;
+      return new Promise((r) => setTimeout(r, 1500)).then(() => read.call(this));
+    };
+  });
+  const grey = file("grey.png", png(8, 2, new Uint8Array(64).map((_, i) => (i % 4 === 3 ? 255 : 150))));
   await reload();
-  await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
-  // A slow picture, then a small BMP at once: the BMP's result stays.
-  await (await page.$("#file")).uploadFile(slowPng);
-  const during = await page.evaluate(() => ({
-    stale: document.getElementById("result").classList.contains("stale"),
-    withdrawn: ["bmp", "out", "txt"].every((e) => !document.getElementById(`download-${e}`).hasAttribute("href")),
-  }));
-  problems.push(...differ(["while decoding: not current, downloads withdrawn", JSON.stringify(during), JSON.stringify({ stale: true, withdrawn: true })]));
-  got = await upload(page, file("small.bmp", laidOutBmp([7, 7])));
-  await new Promise((r) => setTimeout(r, 4000));
-  got = await shows(page);
-  problems.push(...differ(["the BMP opened after the picture", `${got.listing} ${got.status} ${got.messages}`, "$7,$7 small.bmp: 2 rows, listed. "]));
-  // The threshold moved while a picture decodes: the new picture, at that threshold, shows.
+  await upload(page, file("smiley.png", drawnPng(smiley)));
+  // The threshold moved while the next picture decodes: that picture shows,
+  // at that threshold (grey 150 set below 200, not below 128), not the one before it.
+  await slowly();
   got = await settle(page, async () => {
-    await (await page.$("#file")).uploadFile(slowPng);
+    await (await page.$("#file")).uploadFile(grey);
     await page.evaluate(() => {
       const t = document.getElementById("threshold");
       t.value = "200";
       t.dispatchEvent(new Event("input"));
     });
   });
-  problems.push(...differ(["the picture decoded, threshold moved meanwhile", `${got.status} ${await page.evaluate(() => document.getElementById("opened").textContent)}`,
-    "slow.png, made one bit: 3,000 rows, listed. Opened slow.png."]));
+  problems.push(...differ(["the picture decoded, threshold moved meanwhile", `${got.listing} ${got.status} ${await page.evaluate(() => document.getElementById("opened").textContent)}`,
+    "$ff,$ff grey.png, made one bit: 2 rows, listed. Opened grey.png."]));
+  await setControls(page, { threshold: 128 });
+  // A slow picture, then a small BMP at once: the BMP's result stays; meanwhile the old result is not current and its downloads are withdrawn.
+  await upload(page, path.join(fixtures, "..", "..", "examples", "display.bmp"));
+  await slowly();
+  await (await page.$("#file")).uploadFile(grey);
+  const during = await page.evaluate(() => ({
+    stale: document.getElementById("result").classList.contains("stale"),
+    withdrawn: ["bmp", "out", "txt"].every((e) => !document.getElementById(`download-${e}`).hasAttribute("href")),
+  }));
+  problems.push(...differ(["while decoding: not current, downloads withdrawn", JSON.stringify(during), JSON.stringify({ stale: true, withdrawn: true })]));
+  got = await upload(page, file("small.bmp", laidOutBmp([7, 7])));
+  await new Promise((r) => setTimeout(r, 2500));
+  got = await shows(page);
+  problems.push(...differ(["the BMP opened after the picture", `${got.listing} ${got.status} ${got.messages}`, "$7,$7 small.bmp: 2 rows, listed. "]));
   record(`${name}: every answer is to the newest action; a picture decoding marks the old result not current`, problems);
 
   // An action taken before the core has loaded is answered once it has.
@@ -679,14 +694,16 @@ async function run(name) {
       document.getElementById("paste").value = "$3c,$42";
       window.clickedWhile = document.body.dataset.ready;
       document.getElementById("paste-show").click();
+      window.saidWhile = document.getElementById("result").hidden ? "" : document.getElementById("status").textContent;
     });
   });
   await early.goto(`file://${path.resolve(pagePath)}`);
   await early.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent), { timeout: 20000 }).catch(() => {});
   got = await shows(early);
-  const clickedWhile = await early.evaluate(() => window.clickedWhile);
+  const [clickedWhile, saidWhile] = await early.evaluate(() => [window.clickedWhile, window.saidWhile]);
   record(`${name}: "Show it" clicked before the core has loaded is answered once it has (clicked while ${clickedWhile})`,
-    differ(["the listing", got.listing, "$3c,$42"], ["clicked before the core had loaded", clickedWhile, "wired"]));
+    differ(["the listing", got.listing, "$3c,$42"], ["clicked before the core had loaded", clickedWhile, "wired"],
+      ["what the page said meanwhile", saidWhile, "The converter is loading: this is answered once it has loaded."]));
   await early.close();
   // ---- At 390 pixels: after every action the result's first lines are in view, or the summary beside the control says what changed.
   problems = [];
