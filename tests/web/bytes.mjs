@@ -12,7 +12,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { bmp32, download, gif, launch, png, settle } from "./lib.mjs";
+import { bmp32, download, gif, launch, png, pngChunk, settle } from "./lib.mjs";
 
 const [, pagePath, , ...asked] = process.argv.slice(2);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
@@ -91,24 +91,7 @@ function opaquePixels() {
 
 // A PNG of one bit a pixel, grey, all white: valid, and small for its size.
 function bigPng(width, height) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "latin1");
-    const tail = Buffer.alloc(4);
-    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
-    return Buffer.concat([head, data, tail]);
-  };
+  const chunk = pngChunk;
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
@@ -186,14 +169,7 @@ function replaceChunks(png, chunks) {
   const parts = [png.subarray(0, 8)];
   for (let at = 8; at < png.length;) {
     const length = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
-    const data = chunks[type] ?? png.subarray(at + 8, at + 8 + length);
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "latin1");
-    const body = Buffer.concat([head.subarray(4), data]);
-    const tail = Buffer.alloc(4);
-    tail.writeUInt32BE(zlib.crc32(body), 0);
-    parts.push(head, data, tail);
+    parts.push(pngChunk(type, chunks[type] ?? png.subarray(at + 8, at + 8 + length)));
     at += 12 + length;
   }
   return Buffer.concat(parts);
