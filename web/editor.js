@@ -156,7 +156,8 @@ function startDrawing() {
     change({ kind: "drawing", name: "display", title: "display", label: "display", bytes: new Uint8Array(rows) }, { from: "draw", reveal: true });
   } else {
     $("rows").value = editorBytes().length;
-    $("views").scrollIntoView({ block: "nearest" });
+    // The tools and the surface at the top of the window, not at its bottom edge.
+    $("toolbar").scrollIntoView({ block: "start" });
   }
   setDrawing(true);
   $("views").focus({ preventScroll: true });
