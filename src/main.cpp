@@ -22,6 +22,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <climits>
 #include <unistd.h>
 #endif
 
@@ -84,7 +85,14 @@ long read_at(int fd, void* p, std::size_t n, std::int64_t at)
 {
     return _lseeki64(fd, at, SEEK_SET) < 0 ? -1 : _read(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
 }
-long write_some(int fd, const void* p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30))); }
+long write_some(int fd, const void* p, std::size_t n)
+{
+    const long r = _write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
+    // msvcrt reports a pipe whose reader left as EINVAL (from ERROR_NO_DATA; Wine gives no error code at all).
+    if (r < 0 && errno == EINVAL && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_PIPE)
+        errno = EPIPE;
+    return r;
+}
 int empty(int fd) { return _chsize_s(fd, 0) == 0 ? 0 : -1; }
 int close_fd(int fd) { return _close(fd); }
 void keep_owner_access(int, const file_status&) {}
@@ -116,6 +124,7 @@ bool link_at(const std::string& name, bool taken)
     const DWORD a = GetFileAttributesW(wide(name).c_str());
     return a == INVALID_FILE_ATTRIBUTES ? taken && GetLastError() == ERROR_FILE_NOT_FOUND : (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
+std::string end_of_links(const std::string&) { return ""; }
 // Wine gives an inherited standard output volume 0, where the same file by its name has its volume.
 constexpr bool stream_volume_unknown = true;
 const char null_device[] = "NUL";
@@ -151,6 +160,20 @@ bool link_at(const std::string& name, bool)
     file_status st{};
     return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
+// The last part of the name that a chain of links from name ends at, or "" where that cannot be told.
+std::string end_of_links(std::string name)
+{
+    for (int links = 0; links < 40; ++links) {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlink(name.c_str(), target.data(), target.size());
+        if (n < 0)
+            return errno == EINVAL || errno == ENOENT ? name.substr(name.find_last_of('/') + 1) : "";
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = name.find_last_of('/');
+        name = target[0] == '/' || slash == std::string::npos ? target : name.substr(0, slash + 1) + target;
+    }
+    return "";
+}
 constexpr bool stream_volume_unknown = false;
 const char null_device[] = "/dev/null";
 void remove_file(const std::string& name) { unlink(name.c_str()); }
@@ -161,10 +184,19 @@ void remove_file(const std::string& name) { unlink(name.c_str()); }
 std::string shown(const std::string& name, const std::string& plain = "")
 {
     const auto at = [&name](std::size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u; };
-    const auto control = [&at](std::size_t i) {
-        const unsigned c = at(i), before = i > 0 ? at(i - 1) : 0;
+    // Whether the byte at i continues a UTF-8 sequence of a lead byte C3 to F4 (C2's are the C1 controls).
+    const auto continues = [&at](std::size_t i) {
+        for (std::size_t k = 1; k <= 3 && k <= i; ++k)
+            if (const unsigned c = at(i - k); c >= 0xC3 && c <= 0xF4)
+                return k < (c >= 0xF0 ? 4u : c >= 0xE0 ? 3u : 2u);
+            else if (c < 0x80 || c > 0xBF)
+                return false;
+        return false;
+    };
+    const auto control = [&](std::size_t i) {
+        const unsigned c = at(i);
         return c < 0x20 || c == 0x7f || (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) < 0xA0) ||
-               (c >= 0x80 && c < 0xA0 && (before < 0x80 || before == 0xC2));
+               (c >= 0x80 && c < 0xA0 && !continues(i));
     };
     std::string q;
     bool quoted = false;
@@ -197,6 +229,7 @@ struct file {
     identity id;               // of the file it opened
     bool failed = false;
     bool reader_left = false;  // standard output's reader left, which is no failure
+    bool missing = false;      // an input not there at its open
 };
 
 void fail(file& f, const char* what, const std::string& reason)
@@ -219,10 +252,11 @@ void refuse(file& f, const char* what, const std::string& reason)
 
 // The files an output must not be, by identity: the inputs, known before the
 // first output opens, and the outputs opened so far; and the inputs that are
-// links to no file yet, which a new output may turn out to be.
+// links to no file yet, which a new output may turn out to be, by the last
+// part of the name they lead to ("" where it cannot be told).
 struct run_files {
     std::unordered_map<identity, std::string, decltype(identity_hash)> inputs, outputs;
-    std::vector<std::string> dangling;
+    std::unordered_multimap<std::string, std::string> dangling;
 };
 
 std::string held_as(const run_files& run, const identity& id)
@@ -242,6 +276,7 @@ bool open_input(file& f)
     const int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     // (a socket's open fails with ENXIO)
     const bool regular = error == 0 ? S_ISREG(st.st_mode) : error != ENXIO;
+    f.missing = error == ENOENT;
     if (error != 0 || !regular)
         refuse(f, "cannot open for reading", regular ? reason_of(error) : "not a regular file");
     f.size = f.fd < 0 ? 0 : static_cast<std::int64_t>(st.st_size);
@@ -273,9 +308,11 @@ void open_output(file& f, run_files& run)
     if (error == 0) {
         f.id = identity_of(f.fd, st);
         std::string same = held_as(run, f.id);
-        for (std::size_t i = 0; created && same.empty() && i < run.dangling.size(); ++i)
-            if (identity_by_name(run.dangling[i]) == f.id)
-                same = run.dangling[i];
+        // Only an input whose links end at this output's name can be it: so a name costs the same among many.
+        for (const std::string& end : {f.name.substr(f.name.find_last_of('/') + 1), std::string()})
+            for (auto [it, last] = run.dangling.equal_range(end); created && same.empty() && it != last; ++it)
+                if (identity_by_name(it->second) == f.id)
+                    same = it->second;
         if (!same.empty()) {
             refuse(f, what, "it is the same file as " + shown(same));
             f.id = identity{};  // not this run's to write, nor to hold others against
@@ -501,8 +538,12 @@ bool convert(const std::string& name, run_files& run, preview_to& preview, int& 
 {
     file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")};
     if (open_input(bitmap)) {
+        // A missing input may become a link to an output meanwhile: the new outputs are held against it too.
+        const auto self = bitmap.missing ? run.dangling.emplace("", name) : run.dangling.end();
         open_output(packed, run);
         open_output(listing, run);
+        if (self != run.dangling.end())
+            run.dangling.erase(self);
     }
     file* shown_on = nullptr;
     if (preview.wanted && !bitmap.failed && !packed.failed && !listing.failed) {
@@ -546,7 +587,7 @@ int run(const std::vector<std::string>& args)
             if (const identity id = identity_by_name(name); id.known)
                 run.inputs.emplace(id, name);
             else if (link_at(name, false))
-                run.dangling.push_back(name);
+                run.dangling.emplace(end_of_links(name), name);
         // Standard output and error are held against every file of the run before anything is written.
         // Messages into one of the files would change it: they go nowhere, and the run fails.
         if (!stream_file(2, o.names).empty()) {

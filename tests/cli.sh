@@ -476,6 +476,12 @@ group_names() {
     [ ${#emu[@]} -gt 0 ] || row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 '"\x1b[31mred.bmp": cannot open for reading: No such file or directory' ""
     [ ${#emu[@]} -gt 0 ] || row "a name with a C1 control byte, quoted" '' "\$'\\x9b31m.bmp'" 1 '"\x9b31m.bmp": cannot open for reading: No such file or directory' ''
     [ ${#emu[@]} -gt 0 ] || row "a name with a C1 control in UTF-8, quoted" '' "\$'\\xc2\\x9b.bmp'" 1 '"\xc2\x9b.bmp": cannot open for reading: No such file or directory' ''
+    # A byte 80 to 9f is a C1 control unless it continues a UTF-8 sequence: after
+    # the whole of c3 a9 (é) it is one; as the middle byte of e2 9b bb (U+26FB) not.
+    [ ${#emu[@]} -gt 0 ] || row "a C1 byte after a whole UTF-8 character, quoted" '' "\$'\\xc3\\xa9\\x9b.bmp'" 1 \
+        "\"$(printf '\xc3\xa9')\\x9b.bmp\": cannot open for reading: No such file or directory" ''
+    [ ${#emu[@]} -gt 0 ] || row "a byte 9b inside a UTF-8 character, as it is" '' "\$'\\xe2\\x9b\\xbb.bmp'" 1 \
+        "$(printf '\xe2\x9b\xbb').bmp: cannot open for reading: No such file or directory" ''
     [ ${#emu[@]} -gt 0 ] || row "a usage error on such a name quotes it once" '' "\$'x\\n.png'" 2 '"x\x0a.png" does not end in .bmp (see bmplist --help)' untouched
     [ ${#emu[@]} -gt 0 ] || row "a name in UTF-8 is shown as it is" '' "\$'h\\303\\251llo.bmp'" 1 "h$(printf '\303\251')llo.bmp: cannot open for reading: No such file or directory" ''
     printf '==> a.bmp <==\n' >"$work/two.preview"
@@ -603,6 +609,11 @@ group_same_file() {
     else
         row "display.bmp a link to a missing display.out: display.out is not created" 'ln -s display.out display.bmp' '' 1 \
             "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.out=absent display.txt="
+        # Found by where its links end, a.out, through a chain and a directory.
+        row "b.bmp a chain of links to a missing a.out: a.out is not kept" \
+            'put a.bmp $Q; mkdir d; ln -s ../a.out d/c; ln -s d/c b.bmp' 'a.bmp b.bmp' 1 \
+            "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: cannot open for reading: No such file or directory" \
+            "a.out=absent a.txt=$(txt_of "$Q_OUT") b.out= b.txt="
     fi
 }
 
@@ -824,6 +835,13 @@ group_edges() {
     { printf '==> a.bmp <==\n'; cat "$work/q.preview"; } >"$work/first.preview"
     row "--preview missing.bmp a.bmp: no blank line before the first block" 'put a.bmp $Q' '--preview missing.bmp a.bmp' 1 \
         'missing.bmp: cannot open for reading: No such file or directory' "a.out=$Q_OUT" "@$work/first.preview"
+    # A reader that leaves early ends only the preview: 100000 rows in two blocks (under Wine too,
+    # where msvcrt says EINVAL for a pipe whose reader left).
+    local n=100000 want
+    want="head -c $n /dev/zero | tr '\\0' '\\1' >want.out; { yes '\$1' | head -n $n | paste -sd, | tr -d '\\n'; printf '\\r\\n'; } >want.txt"
+    row "a reader of the preview that leaves early: the files are complete" \
+        "bmp display.bmp \$(yes 00000001 | head -n $n | tr -d '\\n'); $want" '--preview | head -n 1' 0 '' \
+        "display.out=@want.out display.txt=@want.txt" $'...... .........................#  .......#  $1\n'
 }
 
 # Edges that need POSIX: inputs that are no regular files, standard streams
@@ -864,11 +882,6 @@ ROWS
     row "display.bmp zeroed during the run: the preview shows the rows converted" \
         "cp '$work/ones.bmp' display.bmp; $want; mkfifo display.txt; reader display.txt 'head -c 1 >got.tmp; truncate -s 62 display.bmp; head -c $((4 * n)) /dev/zero >>display.bmp; cat >>got.tmp; mv got.tmp got.txt'" \
         "--preview$after_reader" 0 '' "display.out=@want.out got.txt=@want.txt" "@$work/ones.preview"
-    # A reader that leaves early ends only the preview: 100000 rows in two blocks.
-    n=100000 want="head -c $n /dev/zero | tr '\\0' '\\1' >want.out; { yes '\$1' | head -n $n | paste -sd, | tr -d '\\n'; printf '\\r\\n'; } >want.txt"
-    row "a reader of the preview that leaves early: the files are complete" \
-        "bmp display.bmp \$(yes 00000001 | head -n $n | tr -d '\\n'); $want" '--preview | head -n 1' 0 '' \
-        "display.out=@want.out display.txt=@want.txt" $'...... .........................#  .......#  $1\n'
     # A failed step ends its name's preview there, and its message follows.
     reference_preview "$work/q.bmp" "$Q"
     { printf '==> a.bmp <==\n'; cat "$work/q.preview"; printf '\n==> b.bmp <==\n'

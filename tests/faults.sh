@@ -343,6 +343,25 @@ group_race() {
     if [ -e "$dir/display.bmp" ] || [ -L "$dir/display.bmp" ]; then notes+=("display.bmp was created"); fi
     [ "$(readlink "$dir/display.out")" = display.bmp ] || notes+=("display.out is no longer the link")
     record "a link made at display.out between the look and the create: refused, nothing created" "${notes[@]}"
+
+    # The missing input made a link to display.out while display.out is created: the new file is no output.
+    notes=()
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    : >"$work/strace.log"
+    (until grep -q '^[0-9 ]*openat(.*display\.out.* ENOENT' "$work/strace.log"; do sleep 0.01; done
+     ln -s display.out "$dir/display.bmp") &
+    run_under strace -f -o "$work/strace.log" -P display.out -P "$dir/display.out" -e trace=openat \
+        -e inject=openat:delay_enter=1000000:when=2
+    wait
+    sed -i '/^strace: Requested path /d' "$work/stderr"
+    grep -q DELAYED "$work/strace.log" || notes+=("no open of display.out waited, so the link may have come too late")
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    printf 'bmplist: %s\n' 'display.bmp: cannot open for reading: No such file or directory' \
+        'display.out: cannot open for writing: it is the same file as display.bmp' | cmp -s - "$work/stderr" ||
+        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    if [ -e "$dir/display.out" ]; then notes+=("display.out, which display.bmp leads to, is there"); fi
+    [ "$(readlink "$dir/display.bmp")" = display.out ] || notes+=("display.bmp is no longer the link")
+    record "display.bmp made a link to display.out while display.out is created: display.out not kept" "${notes[@]}"
 }
 
 run_group "$group"
