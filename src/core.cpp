@@ -77,44 +77,54 @@ constexpr std::uint32_t two_bits = lane_pixels([](int p) { return std::popcount(
 
 } // namespace
 
-void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& counts)
+namespace {
+
+// Adds the n rows to counts; only where narrow may pixels lie past width (measured: 172 ms for 128 Mi rows of
+// 32 pixels, 190 ms looking past the width, 125 ms without the display's share either).
+template <bool narrow>
+void count_rows(const unsigned char* rows, std::size_t n, std::uint32_t width, picture_counts& counts)
 {
-    std::uint32_t width = 0;
-    for (std::int64_t p = 0; p < counts.width; ++p)
-        width |= 1u << (8 * (p / 8) + 7 - p % 8);
     const std::uint32_t beyond = ~width & ~early;
-    // One pass, counted in 32 bits as the vectors take them, at most 2^20 rows
-    // at a time (measured: 173 ms for 128 Mi rows, 125 ms without the display's
-    // share and the pixels past the width).
+    // One pass, counted in 32 bits as the vectors take them, at most 2^20 rows at a time.
     for (std::size_t start = 0; start < n; start += std::size_t{1} << 20) {
         const std::size_t end = std::min(n, start + (std::size_t{1} << 20));
-        std::uint32_t set = 0, early_rows = 0, blurred = 0, drawn_set = 0, past = 0, any = 0;
+        std::uint32_t set = 0, early_rows = 0, shown = 0, drawn_set = 0, past = 0, any = 0;
         for (std::size_t i = start; i < end; ++i) {
             const unsigned char* r = rows + i * row_bytes;
             const std::uint32_t all = r[0] | r[1] << 8 | r[2] << 16 | std::uint32_t{r[3]} << 24;
-            const std::uint32_t w = all & width;
+            const std::uint32_t w = narrow ? all & width : all;
             const windows f = windows_of(w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF, w >> 24);
             const std::uint32_t lit = f.w18 | f.w12 | f.w6 | f.w0;
             // Where no pixel lights two bits, each falls in one window; windows that share no bit add up to their OR.
-            const std::uint32_t drawn = ((w & two_bits) == 0) & (f.w18 + f.w12 + f.w6 + f.w0 == lit);
+            const std::uint32_t drawn = ((w & two_bits) | ((f.w18 + f.w12 + f.w6 + f.w0) ^ lit)) == 0;
             // The set pixels that reach a bit: all but those of b0 other than 6 and 7 (its bits 1 and 0).
             const std::uint32_t bytes = set_bits_by_byte(w), in_row = (bytes * 0x01010101u) >> 24;
             const std::uint32_t reaching = in_row - (bytes & 0xFF) + (w & 1) + (w >> 1 & 1);
             set += in_row;
             any |= all;
             early_rows += (w & early) != 0;
-            blurred += 1 - drawn;
+            shown += drawn;
             drawn_set += (0u - drawn) & reaching;
-            past += (all & beyond) != 0;
+            past += narrow && (all & beyond) != 0;
         }
         counts.set_pixels += set;
         counts.early_rows += early_rows;
-        counts.blurred_rows += blurred;
+        counts.blurred_rows += static_cast<std::int64_t>(end - start - shown);
         counts.drawn_set += drawn_set;
         counts.past_rows += past;
         counts.any_bit = counts.any_bit || any != 0;
     }
     counts.rows += static_cast<std::int64_t>(n);
+}
+
+} // namespace
+
+void count_pixels(const unsigned char* rows, std::size_t n, picture_counts& counts)
+{
+    std::uint32_t width = 0;
+    for (std::int64_t p = 0; p < counts.width; ++p)
+        width |= 1u << (8 * (p / 8) + 7 - p % 8);
+    (width == ~0u ? count_rows<false> : count_rows<true>)(rows, n, width, counts);
 }
 
 namespace {
