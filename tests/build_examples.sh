@@ -191,6 +191,17 @@ group_make() {
     [ ! -e "$p/bitmaps" ] || note "make clean left an empty bitmaps/"
     end_case
 
+    # project ICON...: $p, the case's project of the Makefile beside icons/ICON...,
+    # each the arrow as a drawing (.png) or a bitmap (.bmp)
+    project() {
+        p=$dir/project
+        mkdir -p "$p/icons" && cp "$examples/make/Makefile" "$p/"
+        local icon
+        for icon in "$@"; do
+            case $icon in *.png) arrow_png "$p/icons/$icon" ;; *) arrow_bmp "$p/icons/$icon" ;; esac
+        done
+    }
+
     # Two icons that give one label: FIRST SECOND LABEL, FIRST the one make
     # lists first (the .bmp icons, then the drawings, each in order of name).
     # The build fails naming both, and again, until one goes; then FIRST
@@ -199,11 +210,7 @@ group_make() {
     for clash in "a-b.bmp a_b.png a_b" "a.b.bmp a_b.bmp a_b" "2arrow.bmp _2arrow.png _2arrow" "up.bmp up.png up"; do
         read -r first second label <<<"$clash"
         new_case "icons/$first and icons/$second, both the label $label, fail make, naming both"
-        p=$dir/project
-        mkdir -p "$p/icons" && cp "$examples/make/Makefile" "$p/"
-        for f in "$first" "$second"; do
-            case $f in *.png) arrow_png "$p/icons/$f" ;; *) arrow_bmp "$p/icons/$f" ;; esac
-        done
+        project "$first" "$second"
         if make -C "$p" >"$work/log" 2>&1; then
             note "make succeeded"
         elif ! grep -qxF "icons.s: icons/$first and icons/$second both give the label $label: rename one" "$work/log"; then
@@ -228,10 +235,7 @@ group_make() {
     local name
     for name in 'my icon.bmp' 'x$(id>pwned).bmp' 'a&b.png' "a'b.bmp" 'a:b.png' 'a;b.bmp' 'a\b.bmp' 'a[1].png'; do
         new_case "icons/$name stops make, and make clean, naming it, before anything runs"
-        p=$dir/project
-        mkdir -p "$p/icons" && cp "$examples/make/Makefile" "$p/"
-        case $name in *.png) arrow_png "$p/icons/$name" ;; *) arrow_bmp "$p/icons/$name" ;; esac
-        arrow_bmp "$p/icons/ok.bmp"
+        project "$name" ok.bmp
         before=$(runs)
         if make -C "$p" >"$work/log" 2>&1; then
             note "make succeeded"
@@ -250,9 +254,7 @@ group_make() {
     done
     # Bytes past ASCII are no character of make's or the shell's.
     new_case "icons/naïve.png builds, behind the label na__ve"
-    p=$dir/project
-    mkdir -p "$p/icons" && cp "$examples/make/Makefile" "$p/"
-    arrow_png "$p/icons/naïve.png"
+    project naïve.png
     if ! make -C "$p" >"$work/log" 2>&1; then
         note "make failed: $(tail -n 3 "$work/log")"
     elif [ "$(cat "$p/icons.s")" != 'na__ve: .byte $18,$3c,$7e,$18,$18,$18' ]; then

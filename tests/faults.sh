@@ -319,49 +319,41 @@ group_others() {
     done
 }
 
-# A link to a missing display.bmp made at the name display.out after the run
-# found nothing there and before it creates the file: the create (O_EXCL)
-# finds the link and refuses it, so nothing is created through it.
+# race LINK TARGET REASON NAME: a run whose second open of display.out (the
+# create, after the first found nothing) waits a second on entry, while the
+# link LINK -> TARGET is made in its directory as soon as strace logs that
+# first open's ENOENT; it must refuse display.out for REASON, create nothing
+# that LINK leads to, and leave the link as it was. The case is NAME.
+race() {
+    local link=$1 target=$2 reason=$3 notes=()
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    : >"$work/strace.log"
+    (until grep -q '^[0-9 ]*openat(.*display\.out.* ENOENT' "$work/strace.log"; do sleep 0.01; done
+     ln -s "$target" "$dir/$link") &
+    run_under strace -f -o "$work/strace.log" -P display.out -P "$dir/display.out" -e trace=openat \
+        -e inject=openat:delay_enter=1000000:when=2
+    wait
+    sed -i '/^strace: Requested path /d' "$work/stderr"
+    grep -q DELAYED "$work/strace.log" || notes+=("no open of display.out waited, so the link may have come too late")
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    printf 'bmplist: %s\n' 'display.bmp: cannot open for reading: No such file or directory' \
+        "display.out: cannot open for writing: $reason" | cmp -s - "$work/stderr" ||
+        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    if [ -e "$dir/$link" ]; then notes+=("$link leads to a file that was created"); fi
+    [ "$(readlink "$dir/$link")" = "$target" ] || notes+=("$link is no longer the link")
+    record "$4" "${notes[@]}"
+}
+
+# The create (O_EXCL) finds a link made at display.out after the run found
+# nothing there, and refuses it; a missing input made a link to display.out
+# meanwhile is held against the new display.out, which is removed again.
 group_race() {
-    local notes=()
     strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    dir=$(mktemp -d "$work/run.XXXXXX")
-    : >"$work/strace.log"
-    # The second open of display.out waits a second on entry; the link comes once the first found nothing.
-    (until grep -q '^[0-9 ]*openat(.*display\.out.* ENOENT' "$work/strace.log"; do sleep 0.01; done
-     ln -s display.bmp "$dir/display.out") &
-    run_under strace -f -o "$work/strace.log" -P display.out -P "$dir/display.out" -e trace=openat \
-        -e inject=openat:delay_enter=1000000:when=2
-    wait
-    sed -i '/^strace: Requested path /d' "$work/stderr"
-    grep -q DELAYED "$work/strace.log" || notes+=("no open of display.out waited, so the link may have come too late")
-    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
-    printf 'bmplist: %s\n' 'display.bmp: cannot open for reading: No such file or directory' \
-        'display.out: cannot open for writing: not writing through a dangling symbolic link' | cmp -s - "$work/stderr" ||
-        notes+=("stderr: $(head -c 300 "$work/stderr")")
-    if [ -e "$dir/display.bmp" ] || [ -L "$dir/display.bmp" ]; then notes+=("display.bmp was created"); fi
-    [ "$(readlink "$dir/display.out")" = display.bmp ] || notes+=("display.out is no longer the link")
-    record "a link made at display.out between the look and the create: refused, nothing created" "${notes[@]}"
-
-    # The missing input made a link to display.out while display.out is created: the new file is no output.
-    notes=()
-    dir=$(mktemp -d "$work/run.XXXXXX")
-    : >"$work/strace.log"
-    (until grep -q '^[0-9 ]*openat(.*display\.out.* ENOENT' "$work/strace.log"; do sleep 0.01; done
-     ln -s display.out "$dir/display.bmp") &
-    run_under strace -f -o "$work/strace.log" -P display.out -P "$dir/display.out" -e trace=openat \
-        -e inject=openat:delay_enter=1000000:when=2
-    wait
-    sed -i '/^strace: Requested path /d' "$work/stderr"
-    grep -q DELAYED "$work/strace.log" || notes+=("no open of display.out waited, so the link may have come too late")
-    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
-    printf 'bmplist: %s\n' 'display.bmp: cannot open for reading: No such file or directory' \
-        'display.out: cannot open for writing: it is the same file as display.bmp' | cmp -s - "$work/stderr" ||
-        notes+=("stderr: $(head -c 300 "$work/stderr")")
-    if [ -e "$dir/display.out" ]; then notes+=("display.out, which display.bmp leads to, is there"); fi
-    [ "$(readlink "$dir/display.bmp")" = display.out ] || notes+=("display.bmp is no longer the link")
-    record "display.bmp made a link to display.out while display.out is created: display.out not kept" "${notes[@]}"
+    race display.out display.bmp 'not writing through a dangling symbolic link' \
+        "a link made at display.out between the look and the create: refused, nothing created"
+    race display.bmp display.out 'it is the same file as display.bmp' \
+        "display.bmp made a link to display.out while display.out is created: display.out not kept"
 }
 
 run_group "$group"

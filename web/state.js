@@ -45,20 +45,21 @@ function endGesture() {
   gesture = null;
 }
 
-function undo() {
-  if (!past.length || stroke) return;
-  future.push(state);
-  state = past.pop();
+// One step back (from past to future) or forward (the other way), never in a stroke.
+function step(from, to) {
+  if (!from.length || stroke) return;
+  to.push(state);
+  state = from.pop();
   gesture = null;
   restore();
 }
 
+function undo() {
+  step(past, future);
+}
+
 function redo() {
-  if (!future.length || stroke) return;
-  past.push(state);
-  state = future.pop();
-  gesture = null;
-  restore();
+  step(future, past);
 }
 
 // The controls and sections for the state stepped to, then its result.

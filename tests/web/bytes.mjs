@@ -12,23 +12,12 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { bmp32, download, gif, launch, png, pngChunk, settle } from "./lib.mjs";
+import { bmp32, download, gif, launch, png, pngChunk, settle, verdicts } from "./lib.mjs";
 
 const [, pagePath, , ...asked] = process.argv.slice(2);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const decodeSource = fs.readFileSync(new URL("../../web/decode.js", import.meta.url), "utf8");
-let passed = 0, failed = 0;
-
-function record(name, problems) {
-  if (problems.length === 0) {
-    ++passed;
-    console.log(`ok   ${name}`);
-  } else {
-    ++failed;
-    console.log(`FAIL ${name}`);
-    for (const p of problems) console.log(`       ${p}`);
-  }
-}
+const { record, finish } = verdicts();
 
 const listingOf = (bytes) => Array.from(bytes, (v) => `$${v.toString(16)}`).join(",");
 
@@ -539,5 +528,4 @@ if (results.chromium && results.firefox) {
   console.log(`     a semi-transparent PNG's values as decoded: ${differ} of ${a?.length} differ between the browsers (by up to ${most}, most where alpha is small)`);
   record("chromium and firefox give the same bytes for every picture", problems);
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();

@@ -4,6 +4,29 @@ import { execFileSync } from "node:child_process";
 import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
+// The verdicts of a test script's cases: record(name, problems) passes a case
+// without problems and fails one with them, printing each; finish() prints the
+// closing "N passed, N failed" line and exits 1 where a case failed.
+export function verdicts() {
+  let passed = 0, failed = 0;
+  return {
+    record(name, problems) {
+      if (problems.length === 0) {
+        ++passed;
+        console.log(`ok   ${name}`);
+      } else {
+        ++failed;
+        console.log(`FAIL ${name}`);
+        for (const p of problems) console.log(`       ${p}`);
+      }
+    },
+    finish() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
+}
+
 // CRC-32 as PNG takes it, by table (zlib.crc32 is newer than Debian's node).
 const crcTable = Array.from({ length: 256 }, (_, n) => {
   let c = n;
