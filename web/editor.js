@@ -156,6 +156,8 @@ function startDrawing() {
     change({ kind: "drawing", name: "display", title: "display", label: "display", bytes: new Uint8Array(rows) }, { from: "draw", reveal: true });
   } else {
     $("rows").value = editorBytes().length;
+    // Another section's summary above the surface would go at the first stroke and move it under the pointer.
+    clearSummaries("draw");
     // The tools and the surface at the top of the window, not at its bottom edge.
     $("toolbar").scrollIntoView({ block: "start" });
   }

@@ -108,7 +108,7 @@ function clearResult() {
   $("listing").textContent = "";
   $("ready").textContent = "";
   $("warnings").textContent = "";
-  for (const s of document.querySelectorAll(".summary")) s.textContent = "";
+  clearSummaries();
   clearViews();
 }
 
@@ -264,10 +264,15 @@ function trimPad(before) {
   pad.style.height = `${Math.max(0, (parseFloat(pad.style.height) || 0) - spare)}px`;
 }
 
+// Empties the summaries of every section but keep's.
+function clearSummaries(keep = null) {
+  for (const s of document.querySelectorAll(".summary")) if (s.id !== `${keep}-summary`) s.textContent = "";
+}
+
 // The summary beside the control that acted, in its section from, right after
 // the control near where given (shown where the result is not beside the controls).
 function summarize(from, status, near = null) {
-  for (const s of document.querySelectorAll(".summary")) if (s.id !== `${from}-summary`) s.textContent = "";
+  clearSummaries(from);
   const s = from && $(`${from}-summary`);
   if (!s) return;
   // Moved from above the control to below it, the summary would move the control: the page scrolls with it.

@@ -13,25 +13,14 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bmpHeader, download, drawnPng, launch, png, settle, shows, upload } from "./lib.mjs";
+import { bmpHeader, download, drawnPng, launch, png, settle, shows, upload, verdicts } from "./lib.mjs";
 
 const [given, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const here = path.dirname(new URL(import.meta.url).pathname);
 const bmplist = path.resolve(given);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-page-"));
-let passed = 0, failed = 0;
-
-function record(name, problems) {
-  if (problems.length === 0) {
-    ++passed;
-    console.log(`ok   ${name}`);
-  } else {
-    ++failed;
-    console.log(`FAIL ${name}`);
-    for (const p of problems) console.log(`       ${p}`);
-  }
-}
+const { record, finish } = verdicts();
 
 // Each [what, got, want]: a problem where got is not want.
 const differ = (...pairs) => pairs.filter(([, got, want]) => got !== want).map(([what, got, want]) => `${what}: [${got}], not [${want}]`);
@@ -733,11 +722,11 @@ async function run(name) {
     const where = await told(section);
     if (where.startsWith("neither")) problems.push(`${what}: ${where}`);
   }
-  // While drawing nothing scrolls.
+  // While drawing nothing scrolls, from the first change on: the paste's summary above goes with Draw.
   await page.click("#draw-start");
-  await settle(page, () => page.click("#draw-clear"));
   const scrolled = await page.evaluate(() => scrollY);
   const top = await box();
+  await settle(page, () => page.click("#draw-clear"));
   // The pasted listing's 2 rows: set pixels, then the warning that none is set comes back as they are cleared.
   for (const [r, c] of [[0, 0], [1, 3], [1, 7], [0, 0], [1, 3], [1, 7]]) await click(r, c);
   problems.push(...differ(["scrolled while drawing", await page.evaluate(() => scrollY), scrolled], ["the editor moved", await box(), top],
@@ -843,5 +832,4 @@ for (const name of browsers) {
   }
 }
 fs.rmSync(work, { recursive: true, force: true });
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();
