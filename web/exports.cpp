@@ -70,13 +70,19 @@ constexpr const char* hint_names[] = {"fix_header", "invert", "lay_out_narrow", 
 static_assert(std::size(kind_names) == static_cast<std::size_t>(warning_kind::none_set) + 1);
 static_assert(std::size(hint_names) == static_cast<std::size_t>(hint_kind::check_colours) + 1);
 
+// The numbers as a JSON array.
+std::string json_numbers(const std::vector<std::int64_t>& numbers)
+{
+    std::string list;
+    for (const std::int64_t n : numbers)
+        list += (list.empty() ? "" : ",") + std::to_string(n);
+    return "[" + list + "]";
+}
+
 std::string warning_data(const warning& w)
 {
-    std::string numbers;
-    for (const std::int64_t n : w.numbers)
-        numbers += (numbers.empty() ? "" : ",") + std::to_string(n);
-    return std::string("{\"kind\":\"") + kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":[" + numbers +
-           "],\"hint\":\"" + hint_names[static_cast<int>(w.hint_id)] + "\",\"narrow\":" + (w.narrow ? "true" : "false") +
+    return std::string("{\"kind\":\"") + kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":" + json_numbers(w.numbers) +
+           ",\"hint\":\"" + hint_names[static_cast<int>(w.hint_id)] + "\",\"narrow\":" + (w.narrow ? "true" : "false") +
            ",\"repeated\":" + (w.repeated ? "true" : "false") + "}";
 }
 
@@ -84,6 +90,20 @@ result* failed(result* r)
 {
     release(r);
     return nullptr;
+}
+
+// Adds to r the part bmp, the display.bmp of the n rows at rows, top row first,
+// 4 bytes each: the 62-byte header, then the rows bottom row first.
+bool add_bitmap(result* r, const unsigned char* rows, std::size_t n)
+{
+    unsigned char* bmp = add(r, "bmp", pixel_data_offset + row_bytes * n);
+    if (bmp == nullptr)
+        return false;
+    const auto h = bmp_header(static_cast<std::int64_t>(n));
+    std::memcpy(bmp, h.data(), h.size());
+    for (std::size_t k = 0; k < n; ++k)
+        std::memcpy(bmp + pixel_data_offset + row_bytes * (n - 1 - k), rows + row_bytes * k, row_bytes);
+    return true;
 }
 
 } // namespace
@@ -145,16 +165,8 @@ EXPORT(bmplist_reach) result* bmplist_reach(const unsigned char* p, std::size_t 
 // each: the 62-byte header, then the rows bottom row first. Part: bmp.
 EXPORT(bmplist_bitmap) result* bmplist_bitmap(const unsigned char* rows, std::size_t size)
 {
-    const std::size_t n = size / row_bytes;
     result* r = new_result();
-    unsigned char* bmp = r == nullptr ? nullptr : add(r, "bmp", pixel_data_offset + row_bytes * n);
-    if (bmp == nullptr)
-        return failed(r);
-    const auto h = bmp_header(static_cast<std::int64_t>(n));
-    std::memcpy(bmp, h.data(), h.size());
-    for (std::size_t k = 0; k < n; ++k)
-        std::memcpy(bmp + pixel_data_offset + row_bytes * (n - 1 - k), rows + row_bytes * k, row_bytes);
-    return r;
+    return r != nullptr && add_bitmap(r, rows, size / row_bytes) ? r : failed(r);
 }
 
 // The rows, top first, in the layout that shows as drawn, of the n bytes at bytes. Part: rows.
@@ -205,25 +217,18 @@ EXPORT(bmplist_picture) result* bmplist_picture(const unsigned char* rgba, std::
     const picture_plan plan = plan_picture(width, height, o);
     const auto n = static_cast<std::size_t>(plan.rows);
     result* r = new_result();
-    unsigned char* bmp = r == nullptr ? nullptr : add(r, "bmp", pixel_data_offset + row_bytes * n);
-    auto* rows = bmp == nullptr ? nullptr : static_cast<unsigned char*>(std::malloc(row_bytes * n + 1));
-    if (rows == nullptr)
-        return failed(r);
-    picture_rows(rgba, width, height, o, plan, rows);
-    const auto h = bmp_header(plan.rows);
-    std::memcpy(bmp, h.data(), h.size());
-    for (std::size_t k = 0; k < n; ++k)
-        std::memcpy(bmp + pixel_data_offset + row_bytes * (n - 1 - k), rows + row_bytes * k, row_bytes);
+    auto* rows = r == nullptr ? nullptr : static_cast<unsigned char*>(std::malloc(row_bytes * n + 1));
+    if (rows != nullptr)
+        picture_rows(rgba, width, height, o, plan, rows);
+    const bool made = rows != nullptr && add_bitmap(r, rows, n);
     std::free(rows);
+    if (!made)
+        return failed(r);
     const auto number = [](std::int64_t v) { return std::to_string(v); };
     std::string warnings;
-    for (const picture_warning& w : plan.warnings) {
-        std::string numbers;
-        for (const std::int64_t v : w.numbers)
-            numbers += (numbers.empty() ? "" : ",") + number(v);
-        warnings += std::string(warnings.empty() ? "" : ",") + "{\"kind\":\"" + w.kind + "\",\"numbers\":[" + numbers +
-                    "],\"text\":\"" + w.text + "\"}";
-    }
+    for (const picture_warning& w : plan.warnings)
+        warnings += std::string(warnings.empty() ? "" : ",") + "{\"kind\":\"" + w.kind + "\",\"numbers\":" +
+                    json_numbers(w.numbers) + ",\"text\":\"" + w.text + "\"}";
     const std::string data = "{\"across\":" + number(plan.across) + ",\"down\":" + number(plan.down) + ",\"columns\":" +
                              number(plan.columns) + ",\"wider\":" + (plan.wider ? "true" : "false") + ",\"fitted\":{\"width\":" +
                              number(plan.fit_width) + ",\"height\":" + number(plan.fit_height) + ",\"rows\":" + number(o.fit_rows) +
