@@ -60,11 +60,17 @@ std::uint8_t mask_of_word_bit(int j)
     return mask;
 }
 
-std::string random_bytes(std::mt19937& random, std::size_t n)
+enum class mix { even, sparse, dense };
+
+// Random bytes with half their bits set, or an eighth (many rows then show as
+// drawn), or seven eighths (a count of set pixels then nears its most).
+std::string random_bytes(std::mt19937& random, std::size_t n, mix m = mix::even)
 {
     std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random());
+    for (char& c : s) {
+        const auto a = random(), b = random(), d = random();
+        c = static_cast<char>(m == mix::even ? a : m == mix::sparse ? a & b & d : a | b | d);
+    }
     return s;
 }
 
@@ -96,12 +102,13 @@ int main()
     // Blocks of every small size and a few large ones, against the reference:
     // the row bytes reversed, the entries, the preview lines and the counts.
     // (8, 15 to 17, 31 to 33: around the words of 8 bytes that fold_rows reverses from both ends)
+    for (const mix m : {mix::even, mix::sparse, mix::dense})
     for (std::size_t rows : {0, 1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 100, 4096, 70001}) {
-        const std::string bitmap = random_bytes(random, 62 + 4 * rows);
+        const std::string bitmap = random_bytes(random, 62 + 4 * rows, m);
         const unsigned char* pixels = bytes_of(bitmap) + 62;
         std::string out(rows, '\0');
         bmplist::fold_rows(pixels, rows, reinterpret_cast<unsigned char*>(out.data()));
-        const std::string name = std::to_string(rows) + " rows";
+        const std::string name = std::to_string(rows) + (m == mix::even ? "" : m == mix::sparse ? " sparse" : " dense") + " rows";
         check(out == reference::packed(bitmap), name + ": fold_rows gives the reference's display.out");
 
         std::string text(bmplist::listing_max(rows), '\0');
@@ -114,24 +121,27 @@ int main()
             preview.append(line, bmplist::preview_line(pixels + 4 * k, line));
         check(preview == reference::preview(bitmap), name + ": preview_line gives the reference's lines");
 
-        bmplist::picture_counts counts;
-        counts.width = static_cast<std::int64_t>(random() % 32 + 1);
-        std::string headed = bitmap;
-        headed[0] = 'B', headed[1] = 'M';
-        for (int i = 0; i < 4; ++i)
-            headed[18 + static_cast<std::size_t>(i)] = static_cast<char>(counts.width >> (8 * i));
-        check(bmplist::counted_width(bytes_of(headed), 62) == counts.width, name + ": counted_width");
-        // Counted in blocks of random sizes, as the command counts them.
-        for (std::size_t done = 0; done < rows;) {
-            const std::size_t n = std::min<std::size_t>(rows - done, random() % 5000 + 1);
-            bmplist::count_pixels(pixels + 4 * done, n, counts);
-            done += n;
+        // At a random width, and at 32, which is counted apart.
+        for (const std::int64_t width : {static_cast<std::int64_t>(random() % 32 + 1), std::int64_t{32}}) {
+            bmplist::picture_counts counts;
+            counts.width = width;
+            std::string headed = bitmap;
+            headed[0] = 'B', headed[1] = 'M';
+            for (int i = 0; i < 4; ++i)
+                headed[18 + static_cast<std::size_t>(i)] = static_cast<char>(counts.width >> (8 * i));
+            check(bmplist::counted_width(bytes_of(headed), 62) == counts.width, name + ": counted_width");
+            // Counted in blocks of random sizes, as the command counts them.
+            for (std::size_t done = 0; done < rows;) {
+                const std::size_t n = std::min<std::size_t>(rows - done, random() % 5000 + 1);
+                bmplist::count_pixels(pixels + 4 * done, n, counts);
+                done += n;
+            }
+            const reference::pixel_count want = reference::count_pixels(headed);
+            check(counts.rows == static_cast<std::int64_t>(rows) && counts.set_pixels == want.set &&
+                      counts.early_rows == want.early_rows && counts.blurred_rows == want.blurred_rows &&
+                      counts.drawn_set == want.drawn_set && counts.past_rows == want.past_rows && counts.any_bit == want.any,
+                  name + ", width " + std::to_string(width) + ": count_pixels in blocks gives the reference's counts");
         }
-        const reference::pixel_count want = reference::count_pixels(headed);
-        check(counts.rows == static_cast<std::int64_t>(rows) && counts.set_pixels == want.set &&
-                  counts.early_rows == want.early_rows && counts.blurred_rows == want.blurred_rows &&
-                  counts.drawn_set == want.drawn_set && counts.past_rows == want.past_rows && counts.any_bit == want.any,
-              name + ": count_pixels in blocks gives the reference's counts");
 
         // The property of the listing: any split into blocks, each listed with
         // whether it is the first and the last, joins to the listing of the whole.
