@@ -91,14 +91,6 @@ constexpr std::array<entry, 256> make_entries()
 }
 constexpr std::array<entry, 256> entries = make_entries();
 
-// Writes bits from to 7 of v (bit 7 the first) as text, '#' set and '.' clear; returns where it ended.
-char* bits_of(unsigned v, int from, char* p)
-{
-    for (int b = from; b < 8; ++b)
-        *p++ = (v >> (7 - b) & 1) != 0 ? '#' : '.';
-    return p;
-}
-
 } // namespace
 
 std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
@@ -158,14 +150,16 @@ std::size_t list_block(const unsigned char* bytes, std::size_t n, bool first, bo
 std::size_t preview_line(const unsigned char* row, char* line)
 {
     const std::uint8_t byte = fold_row(row[0], row[1], row[2], row[3]);
+    const auto bit = [](unsigned v, int b) { return (v >> b & 1) != 0 ? '#' : '.'; };
     char* p = line;
-    // Pixels 0 to 5 stand apart: they never reach the byte.
-    p = bits_of(row[0] >> 2, 2, p);
-    *p++ = ' ';
-    p = bits_of(row[0], 6, p);
-    for (int i = 1; i < 4; ++i)
-        p = bits_of(row[i], 0, p);
-    p = bits_of(byte, 0, std::copy_n("  ", 2, p));
+    for (int pixel = 0; pixel < 32; ++pixel) {
+        if (pixel == 6)
+            *p++ = ' ';  // pixels 0 to 5 stand apart: they never reach the byte
+        *p++ = bit(row[pixel / 8], 7 - pixel % 8);
+    }
+    p = std::copy_n("  ", 2, p);
+    for (int b = 7; b >= 0; --b)
+        *p++ = bit(byte, b);
     p = std::copy_n("  ", 2, p);
     p += list_block(&byte, 1, true, false, p);
     *p++ = '\n';

@@ -35,18 +35,14 @@ std::string join(const std::vector<std::string>& phrases)
     return text;
 }
 
-std::string hint_for(unsigned fixes)
+// A header warning, with the hint that names each fix in the order of its bit.
+warning header_warning(const std::string& text, unsigned fixes)
 {
     std::vector<std::string> h;
     for (unsigned k = 0; k < std::size(fix_texts); ++k)
         if (fixes & 1u << k)
             h.emplace_back(fix_texts[k]);
-    return join(h) + "; " + recipes;
-}
-
-warning header_warning(const std::string& text, unsigned fixes)
-{
-    return {warning_kind::header, {fixes}, hint_kind::fix_header, false, false, text, hint_for(fixes)};
+    return {warning_kind::header, {fixes}, hint_kind::fix_header, false, false, text, join(h) + "; " + recipes};
 }
 
 std::string plural(std::int64_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
@@ -60,12 +56,6 @@ struct bmp_fields {
     std::uint32_t offset, info_size, planes, bits, compression;
     std::int64_t width, height;
 };
-
-bmp_fields fields_of(const unsigned char* head)
-{
-    return {unsigned_at(head + 10, 4), unsigned_at(head + 14, 4), unsigned_at(head + 26, 2),
-            unsigned_at(head + 28, 2), unsigned_at(head + 30, 4), signed_at(head + 18), signed_at(head + 22)};
-}
 
 // Appends to found each field of h that differs from the layout, and returns the fixes they ask for.
 unsigned field_differences(const bmp_fields& h, std::vector<std::string>& found)
@@ -132,7 +122,8 @@ std::optional<warning> describe_header(const unsigned char* head, std::size_t he
             "not a BMP file; " + (rows > 0 ? "its bytes from 62 on are listed as pixel rows all the same" : no_rows),
             fix_format);
 
-    const bmp_fields h = fields_of(head);
+    const bmp_fields h{unsigned_at(head + 10, 4), unsigned_at(head + 14, 4), unsigned_at(head + 26, 2),
+        unsigned_at(head + 28, 2), unsigned_at(head + 30, 4), signed_at(head + 18), signed_at(head + 22)};
     std::vector<std::string> found;
     unsigned fixes = field_differences(h, found);
     // Rows other than 32 one-bit pixels at byte 62: the picture is misread, and
@@ -159,13 +150,20 @@ std::vector<warning> describe_picture(const picture_counts& counts)
     std::vector<warning> w;
     if (counts.rows <= 0)
         return w;
-    const auto add = [&w](warning_kind kind, std::vector<std::int64_t> numbers, hint_kind hint, const std::string& text,
-                          const std::string& meaning, const std::string& hint_text) {
-        w.push_back({kind, std::move(numbers), hint, false, false, text + meaning, hint_text});
-    };
-    const std::string layout = "draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn";
     const std::string flatten = "where the background was transparent, flatten it onto white first";
-    const std::string invert = "invert the picture before making it one bit, or, " + flatten + "; " + recipes;
+    // The hint of each hint_kind but the header's, so that the same kind gives the same hint.
+    const std::string hints[] = {
+        "",
+        "invert the picture before making it one bit, or, " + flatten + "; " + recipes,
+        "lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the "
+        "page bmplist.html, which does; " + std::string(recipes),
+        "draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; " +
+            std::string(drawing),
+        "save it again from the drawing, or open the picture in the page bmplist.html",
+        "check the colours: a set pixel is colour 1 of the colour table; " + flatten + "; " + recipes};
+    const auto add = [&](warning_kind kind, std::vector<std::int64_t> numbers, hint_kind hint, std::string text) {
+        w.push_back({kind, std::move(numbers), hint, false, false, std::move(text), hints[static_cast<int>(hint)]});
+    };
     const std::int64_t counted = counts.rows * counts.width;
     const std::int64_t on_display = 8 * (counts.rows - counts.blurred_rows);
     const bool shown = 2 * counts.drawn_set > on_display;
@@ -177,39 +175,31 @@ std::vector<warning> describe_picture(const picture_counts& counts)
     if (row || shown)
         add(row ? warning_kind::mostly_set : warning_kind::mostly_set_on_display,
             {row ? counts.set_pixels : counts.drawn_set, row ? counted : on_display}, hint_kind::invert,
-            row ? std::to_string(counts.set_pixels) + " of " + std::to_string(counted) + " pixels set"
-                : std::to_string(counts.drawn_set) + " of the " + std::to_string(on_display) +
-                      " display pixels of the rows shown as drawn are set",
-            "; a drawing dark on light lists its background", invert);
+            (row ? std::to_string(counts.set_pixels) + " of " + std::to_string(counted) + " pixels set"
+                 : std::to_string(counts.drawn_set) + " of the " + std::to_string(on_display) +
+                       " display pixels of the rows shown as drawn are set") +
+                "; a drawing dark on light lists its background");
     // A bitmap this narrow is a drawing of the display's 8 columns, not yet laid out in 32 pixels.
     const bool narrow = counts.width <= 8;
     if (counts.early_rows > 0) {
         add(warning_kind::early_columns, {counts.early_rows, counts.rows, counts.width},
             narrow ? hint_kind::lay_out_narrow : hint_kind::draw_in_layout,
-            "pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " +
-                plural(counts.rows, "row") + (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : ""),
-            "; only columns 6 to 31 reach the listing",
-            narrow ? std::string("lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, "
-                                 "or open the picture in the page bmplist.html, which does; ") +
-                         recipes
-                   : layout + "; " + drawing);
+            "pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " + plural(counts.rows, "row") +
+                (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
+                "; only columns 6 to 31 reach the listing");
         w.back().narrow = narrow;
     }
     if (counts.past_rows > 0)
         add(warning_kind::past_width, {counts.width, counts.past_rows, counts.rows}, hint_kind::save_from_drawing,
             "pixels set past the bitmap's width of " + std::to_string(counts.width) + " in " +
-                std::to_string(counts.past_rows) + " of " + plural(counts.rows, "row"),
-            " reach the listing",
-            "save it again from the drawing, or open the picture in the page bmplist.html");
+                std::to_string(counts.past_rows) + " of " + plural(counts.rows, "row") + " reach the listing");
     if (counts.blurred_rows > 0)
         add(warning_kind::not_as_drawn, {counts.blurred_rows, counts.rows}, hint_kind::draw_in_layout,
-            "in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row"),
-            " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit",
-            layout + "; " + drawing);
+            "in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row") +
+                " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit");
     if (!counts.any_bit)
         add(warning_kind::none_set, {counts.rows}, hint_kind::check_colours,
-            "no pixel set in its " + plural(counts.rows, "row"), "; the listing is all $0",
-            "check the colours: a set pixel is colour 1 of the colour table; " + flatten + "; " + recipes);
+            "no pixel set in its " + plural(counts.rows, "row") + "; the listing is all $0");
     return w;
 }
 

@@ -184,26 +184,18 @@ void remove_file(const std::string& name) { unlink(name.c_str()); }
 std::string shown(const std::string& name, const std::string& plain = "")
 {
     const auto at = [&name](std::size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u; };
-    // Whether the byte at i continues a UTF-8 sequence of a lead byte C3 to F4 (C2's are the C1 controls).
-    const auto continues = [&at](std::size_t i) {
-        for (std::size_t k = 1; k <= 3 && k <= i; ++k)
-            if (const unsigned c = at(i - k); c >= 0xC3 && c <= 0xF4)
-                return k < (c >= 0xF0 ? 4u : c >= 0xE0 ? 3u : 2u);
-            else if (c < 0x80 || c > 0xBF)
-                return false;
-        return false;
-    };
-    const auto control = [&](std::size_t i) {
-        const unsigned c = at(i);
-        return c < 0x20 || c == 0x7f || (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) < 0xA0) ||
-               (c >= 0x80 && c < 0xA0 && !continues(i));
-    };
     std::string q;
     bool quoted = false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        quoted = quoted || control(i);
-        q += control(i) ? std::string{'\\', 'x', "0123456789abcdef"[at(i) >> 4], "0123456789abcdef"[at(i) & 15]}
-                        : std::string(name[i] == '"' || name[i] == '\\' ? "\\" : "") + name[i];
+    // ends: where the UTF-8 sequence of the last lead byte C3 to F4 ends, which its bytes 80 to bf continue.
+    for (std::size_t i = 0, ends = 0; i < name.size(); ++i) {
+        const unsigned c = at(i);
+        ends = c >= 0xC3 && c <= 0xF4 ? i + (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2) : (c & 0xC0) == 0x80 ? ends : 0;
+        // (C2's sequences are the C1 controls)
+        const bool control = c < 0x20 || c == 0x7f || (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) < 0xA0) ||
+                             (c >= 0x80 && c < 0xA0 && i >= ends);
+        quoted = quoted || control;
+        q += control ? std::string{'\\', 'x', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]}
+                     : std::string(c == '"' || c == '\\' ? "\\" : "") + name[i];
     }
     return quoted ? "\"" + q + "\"" : plain + name + plain;
 }
@@ -241,13 +233,22 @@ void fail(file& f, const char* what, const std::string& reason)
 
 std::string reason_of(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-// Closes what f opened, which it may not use, and fails it.
+// Closes f; returns whether it held its file from open to close without a failure.
+bool close_file(file& f)
+{
+    if (f.fd < 0)
+        return false;
+    if (close_fd(f.fd) != 0)
+        fail(f, "cannot close", reason_of(errno));
+    f.fd = -1;
+    return !f.failed;
+}
+
+// Fails f and closes what it opened, which it may not use.
 void refuse(file& f, const char* what, const std::string& reason)
 {
-    if (f.fd >= 0)
-        close_fd(f.fd);
-    f.fd = -1;
     fail(f, what, reason);
+    close_file(f);
 }
 
 // The files an output must not be, by identity: the inputs, known before the
@@ -255,17 +256,9 @@ void refuse(file& f, const char* what, const std::string& reason)
 // links to no file yet, which a new output may turn out to be, by the last
 // part of the name they lead to ("" where it cannot be told).
 struct run_files {
-    std::unordered_map<identity, std::string, decltype(identity_hash)> inputs, outputs;
+    std::unordered_map<identity, std::string, decltype(identity_hash)> held;
     std::unordered_multimap<std::string, std::string> dangling;
 };
-
-std::string held_as(const run_files& run, const identity& id)
-{
-    for (const auto* held : {&run.inputs, &run.outputs})
-        if (const auto it = held->find(id); id.known && it != held->end())
-            return it->second;
-    return "";
-}
 
 // Opens f for reading; returns false where it is no regular file, which then gets no outputs.
 bool open_input(file& f)
@@ -307,7 +300,7 @@ void open_output(file& f, run_files& run)
     error = f.fd < 0 ? error : status_of(f.fd, st) != 0 ? errno : 0;
     if (error == 0) {
         f.id = identity_of(f.fd, st);
-        std::string same = held_as(run, f.id);
+        std::string same = f.id.known && run.held.contains(f.id) ? run.held.at(f.id) : "";
         // Only an input whose links end at this output's name can be it: so a name costs the same among many.
         for (const std::string& end : {f.name.substr(f.name.find_last_of('/') + 1), std::string()})
             for (auto [it, last] = run.dangling.equal_range(end); created && same.empty() && it != last; ++it)
@@ -327,7 +320,7 @@ void open_output(file& f, run_files& run)
     if (error != 0 || f.fd < 0)
         return refuse(f, what, reason_of(error));
     if (!S_ISCHR(st.st_mode))  // a device keeps no bytes to mix
-        run.outputs.emplace(f.id, f.name);
+        run.held.emplace(f.id, f.name);
     if (created)
         keep_owner_access(f.fd, st);
     if (!S_ISREG(st.st_mode))
@@ -361,17 +354,6 @@ void write_bytes(file& f, const void* p, std::size_t n)
         else if (errno != EINTR)
             fail(f, "write error", reason_of(errno));
     }
-}
-
-// Closes f; returns whether it held its file from open to close without a failure.
-bool close_file(file& f)
-{
-    if (f.fd < 0)
-        return false;
-    if (close_fd(f.fd) != 0)
-        fail(f, "cannot close", reason_of(errno));
-    f.fd = -1;
-    return !f.failed;
 }
 
 // A buffer of n bytes for the work on f, or none, failing f, where memory ran out.
@@ -498,10 +480,8 @@ void prepare_process()
     while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= 2) {}
     if (fd >= 0)
         close(fd);
-    else
-        for (fd = 0; fd <= 2; ++fd)
-            if (fcntl(fd, F_GETFD) == -1)
-                _exit(1);  // nowhere to say so, and no file may land on a standard stream
+    else if (fcntl(0, F_GETFD) == -1 || fcntl(1, F_GETFD) == -1 || fcntl(2, F_GETFD) == -1)
+        _exit(1);  // nowhere to say so, and no file may land on a standard stream
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 #else
@@ -585,7 +565,7 @@ int run(const std::vector<std::string>& args)
         run_files run;
         for (const std::string& name : o.names)
             if (const identity id = identity_by_name(name); id.known)
-                run.inputs.emplace(id, name);
+                run.held.emplace(id, name);
             else if (link_at(name, false))
                 run.dangling.emplace(end_of_links(name), name);
         // Standard output and error are held against every file of the run before anything is written.
