@@ -1,8 +1,7 @@
 // bmplist's core: the conversion of a bitmap's bytes, held in memory by the
 // caller, into row bytes, listing text, preview lines and warnings, which the
-// command and the page share. It opens no file and starts no thread; the
-// caller passes every block of bytes, and only the warnings are allocated
-// here.
+// command and the page share. It opens no file, starts no thread and allocates
+// only the warnings.
 #pragma once
 
 #include <cstddef>
@@ -44,9 +43,8 @@ std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
 // start, each folded on its own, come out in display order one after another.
 void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out);
 
-// What the picture warnings need to know of a bitmap's whole rows. Pixel 0 is
-// the leftmost of a row, the top bit of its first byte. Every count is of the
-// pixels of the width alone, but for past_rows and any_bit.
+// What the picture warnings need to know of a bitmap's whole rows; every count
+// is of the pixels of the width alone, but for past_rows and any_bit.
 struct picture_counts {
     std::int64_t width = 32;        // pixels of a row that count as the picture
     std::int64_t rows = 0;          // rows counted
@@ -113,8 +111,7 @@ struct warning {
 // Returns why the first head_size bytes of a file of file_size bytes are no
 // bottom-up, one-bit, uncompressed BMP of one plane, with a 40-byte information
 // header, 1 to 32 pixels a row, its pixels at byte 62 and one whole row a line,
-// or nothing when they are. This and describe_picture are describe_bitmap's two
-// halves, declared for the tests and fuzz targets.
+// or nothing when they are: describe_bitmap's first half, as describe_picture is its second.
 std::optional<warning> describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size);
 
 // Returns the warnings about the picture that counts describe, in the order of

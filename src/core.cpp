@@ -80,16 +80,13 @@ void count_rows(const unsigned char* rows, std::size_t n, std::uint32_t width, p
 
 // Every byte's entry with its ",", padded to 4 bytes, and its length.
 struct entry { char text[4]; std::uint8_t size; };
-
-constexpr std::array<entry, 256> make_entries()
-{
+constexpr std::array<entry, 256> entries = [] {
     constexpr char digits[] = "0123456789abcdef";
     std::array<entry, 256> table{};
     for (unsigned v = 0; v < 256; ++v)
         table[v] = v < 16 ? entry{{'$', digits[v], ',', ','}, 3} : entry{{'$', digits[v >> 4], digits[v & 15], ','}, 4};
     return table;
-}
-constexpr std::array<entry, 256> entries = make_entries();
+}();
 
 } // namespace
 
@@ -105,20 +102,13 @@ void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out)
     // does not, then reversed a word of 8 bytes from each end at a time.
     for (std::size_t i = 0; i < n; ++i, rows += row_bytes)
         out[i] = fold_row(rows[0], rows[1], rows[2], rows[3]);
-    const auto swapped = [](std::uint64_t w) {
-        w = (w & 0x00FF00FF00FF00FFu) << 8 | (w >> 8 & 0x00FF00FF00FF00FFu);
-        w = (w & 0x0000FFFF0000FFFFu) << 16 | (w >> 16 & 0x0000FFFF0000FFFFu);
-        return w << 32 | w >> 32;
-    };
     std::size_t lo = 0, hi = n;
     for (; hi - lo >= 16; lo += 8, hi -= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, out + lo, 8);
-        std::memcpy(&b, out + hi - 8, 8);
-        a = swapped(a);
-        b = swapped(b);
-        std::memcpy(out + lo, &b, 8);
-        std::memcpy(out + hi - 8, &a, 8);
+        unsigned char a[8], b[8];
+        std::memcpy(a, out + lo, 8);
+        std::memcpy(b, out + hi - 8, 8);
+        std::reverse_copy(b, b + 8, out + lo);
+        std::reverse_copy(a, a + 8, out + hi - 8);
     }
     std::reverse(out + lo, out + hi);
 }

@@ -26,7 +26,6 @@ constexpr const char* fix_texts[] = {
     "crop or scale it to 32 pixels wide", "save it uncompressed", "save it bottom-up", "save it again",
 };
 
-// Phrases joined by ", ".
 std::string join(const std::vector<std::string>& phrases)
 {
     std::string text;
@@ -35,7 +34,6 @@ std::string join(const std::vector<std::string>& phrases)
     return text;
 }
 
-// A header warning, with the hint that names each fix in the order of its bit.
 warning header_warning(const std::string& text, unsigned fixes)
 {
     std::vector<std::string> h;
@@ -155,14 +153,15 @@ std::vector<warning> describe_picture(const picture_counts& counts)
     const std::string hints[] = {
         "",
         "invert the picture before making it one bit, or, " + flatten + "; " + recipes,
-        "lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the "
-        "page bmplist.html, which does; " + std::string(recipes),
+        "lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in "
+        "the page bmplist.html, which does; " + std::string(recipes),
         "draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; " +
             std::string(drawing),
         "save it again from the drawing, or open the picture in the page bmplist.html",
         "check the colours: a set pixel is colour 1 of the colour table; " + flatten + "; " + recipes};
-    const auto add = [&](warning_kind kind, std::vector<std::int64_t> numbers, hint_kind hint, std::string text) {
-        w.push_back({kind, std::move(numbers), hint, false, false, std::move(text), hints[static_cast<int>(hint)]});
+    const auto add = [&](warning_kind kind, std::vector<std::int64_t> numbers, hint_kind hint, std::string text,
+                         bool narrow = false) {
+        w.push_back({kind, std::move(numbers), hint, narrow, false, std::move(text), hints[static_cast<int>(hint)]});
     };
     const std::int64_t counted = counts.rows * counts.width;
     const std::int64_t on_display = 8 * (counts.rows - counts.blurred_rows);
@@ -181,14 +180,13 @@ std::vector<warning> describe_picture(const picture_counts& counts)
                 "; a drawing dark on light lists its background");
     // A bitmap this narrow is a drawing of the display's 8 columns, not yet laid out in 32 pixels.
     const bool narrow = counts.width <= 8;
-    if (counts.early_rows > 0) {
+    if (counts.early_rows > 0)
         add(warning_kind::early_columns, {counts.early_rows, counts.rows, counts.width},
             narrow ? hint_kind::lay_out_narrow : hint_kind::draw_in_layout,
-            "pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " + plural(counts.rows, "row") +
-                (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
-                "; only columns 6 to 31 reach the listing");
-        w.back().narrow = narrow;
-    }
+            "pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " +
+                plural(counts.rows, "row") + (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
+                "; only columns 6 to 31 reach the listing",
+            narrow);
     if (counts.past_rows > 0)
         add(warning_kind::past_width, {counts.width, counts.past_rows, counts.rows}, hint_kind::save_from_drawing,
             "pixels set past the bitmap's width of " + std::to_string(counts.width) + " in " +

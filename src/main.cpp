@@ -332,7 +332,6 @@ std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n)
 {
     std::size_t got = 0;
     while (f.fd >= 0 && !f.failed && got < n) {
-        errno = 0;
         const long r = read_at(f.fd, static_cast<char*>(p) + got, n - got, at + static_cast<std::int64_t>(got));
         if (r > 0)
             got += static_cast<std::size_t>(r);
@@ -365,19 +364,13 @@ std::unique_ptr<unsigned char[]> buffer_for(file& f, std::int64_t n)
     return b;
 }
 
-// What the conversion saw besides the rows: the header and the counts, for the warnings.
-struct bitmap_seen {
-    unsigned char head[pixel_data_offset] = {};
-    std::size_t head_size = 0;
-    picture_counts counts;
-};
-
 // The one pass: the bitmap's blocks of rows from its end, each folded into the
 // next bytes of packed and listed from those same bytes into listing, so both
 // are written in order, and then, where preview is, drawn from those same rows
 // on it, top row first, while no step has failed. Zero bytes stand for rows
-// that could not be read.
-void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen, file* preview)
+// that could not be read. Then the warnings about what it saw, in one write;
+// returns how many. The picture is judged only when every row was read.
+int convert_rows(file& bitmap, file& packed, file& listing, file* preview)
 {
     const std::int64_t rows = bitmap.fd < 0 ? 0 : whole_rows(bitmap.size);
     const std::int64_t block = std::clamp<std::int64_t>(rows, 1, block_rows);
@@ -390,21 +383,23 @@ void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen, 
     const std::int64_t lines_max = std::min(block, preview_rows);
     auto lines = preview ? buffer_for(*preview, lines_max * static_cast<std::int64_t>(preview_line_max)) : nullptr;
     if (!in || !bytes || !text)
-        return;
+        return 0;
     const std::size_t got = read_bytes(bitmap, 0, in.get(), head + (one_read ? static_cast<std::size_t>(rows * row_bytes) : 0));
-    seen.head_size = std::min(got, head);
-    std::memcpy(seen.head, in.get(), seen.head_size);
-    seen.counts.width = counted_width(seen.head, seen.head_size);
+    unsigned char seen[pixel_data_offset];
+    const std::size_t seen_size = std::min(got, head);
+    std::memcpy(seen, in.get(), seen_size);
+    picture_counts counts;
+    counts.width = counted_width(seen, seen_size);
     for (std::int64_t done = 0; done < rows;) {
         const std::int64_t n = std::min(block, rows - done);
         const unsigned char* row = in.get() + (one_read ? head : 0);
-        const std::size_t read = one_read ? (got - seen.head_size) / row_bytes
+        const std::size_t read = one_read ? (got - seen_size) / row_bytes
                                           : read_bytes(bitmap, pixel_data_offset + (rows - done - n) * row_bytes, in.get(),
                                                        static_cast<std::size_t>(n * row_bytes)) / row_bytes;
         const auto lost = static_cast<std::size_t>(n) - read;
         std::memset(bytes.get(), 0, lost);
         fold_rows(row, read, bytes.get() + lost);
-        count_pixels(row, read, seen.counts);
+        count_pixels(row, read, counts);
         write_bytes(packed, bytes.get(), static_cast<std::size_t>(n));
         const bool first = done == 0;
         done += n;
@@ -418,19 +413,13 @@ void convert_rows(file& bitmap, file& packed, file& listing, bitmap_seen& seen, 
             write_bytes(*preview, lines.get(), used);
         }
     }
-}
-
-// Prints the warnings about what the conversion saw of the bitmap, in one
-// write, and returns how many. The picture is judged only when every row was read.
-int warn_about(const file& bitmap, const bitmap_seen& seen)
-{
-    if (bitmap.fd < 0 || seen.head_size < static_cast<std::size_t>(std::min(bitmap.size, pixel_data_offset)))
+    if (bitmap.fd < 0 || seen_size < head)
         return 0;
-    std::string text;
-    const std::vector<warning> found = describe_bitmap(seen.head, seen.head_size, bitmap.size, seen.counts, !bitmap.failed);
+    std::string said;
+    const std::vector<warning> found = describe_bitmap(seen, seen_size, bitmap.size, counts, !bitmap.failed);
     for (const warning& w : found)
-        text += message(bitmap.name, "warning", w.text) + (w.repeated ? "" : message(bitmap.name, "hint", w.hint));
-    print(text);
+        said += message(bitmap.name, "warning", w.text) + (w.repeated ? "" : message(bitmap.name, "hint", w.hint));
+    print(said);
     return static_cast<int>(found.size());
 }
 
@@ -534,9 +523,7 @@ bool convert(const std::string& name, run_files& run, preview_to& preview, int& 
         preview.started = true;
         shown_on = &preview.out;
     }
-    bitmap_seen seen;
-    convert_rows(bitmap, packed, listing, seen, shown_on);
-    warnings += warn_about(bitmap, seen);
+    warnings += convert_rows(bitmap, packed, listing, shown_on);
     bool ok = close_file(packed);
     ok &= close_file(listing);
     return close_file(bitmap) && ok;
