@@ -184,7 +184,8 @@ std::vector<warning> describe_picture(const picture_counts& counts)
         add(warning_kind::early_columns, {counts.early_rows, counts.rows, counts.width},
             narrow ? hint_kind::lay_out_narrow : hint_kind::draw_in_layout,
             "pixels set in columns 0 to 5 in " + std::to_string(counts.early_rows) + " of " +
-                plural(counts.rows, "row") + (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
+                plural(counts.rows, "row") +
+                (narrow ? " of a bitmap only " + plural(counts.width, "pixel") + " wide" : "") +
                 "; only columns 6 to 31 reach the listing",
             narrow);
     if (counts.past_rows > 0)
