@@ -96,7 +96,7 @@ long write_some(int fd, const void* p, std::size_t n)
 int empty(int fd) { return _chsize_s(fd, 0) == 0 ? 0 : -1; }
 int close_fd(int fd) { return _close(fd); }
 void keep_owner_access(int, const file_status&) {}
-void wait_in_writes(int) {}
+void wait_in_writes(int, const identity&) {}
 identity identity_of_handle(HANDLE h)
 {
     FILE_ID_INFO info;
@@ -144,11 +144,18 @@ void keep_owner_access(int fd, const file_status& st)
     if ((st.st_mode & 0600) != 0600)
         fchmod(fd, (st.st_mode & 07777) | 0600);
 }
-// Once a FIFO's reader is there, a write waits for it as it does on any pipe.
-void wait_in_writes(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 identity identity_of(int, const file_status& st)
 {
     return {static_cast<std::uint64_t>(st.st_dev), {static_cast<std::uint64_t>(st.st_ino), 0}, true};
+}
+// Once a FIFO's reader is there, a write waits for it as it does on any pipe.
+// Where standard input or output is that FIFO, the run would be its own reader and wait on itself: they leave it.
+void wait_in_writes(int fd, const identity& id)
+{
+    for (FILE* own : {stdin, stdout})
+        if (file_status st{}; fstat(fileno(own), &st) == 0 && S_ISFIFO(st.st_mode) && identity_of(-1, st) == id)
+            (void)!std::freopen("/dev/null", "r+", own);  // on the same descriptor
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 }
 identity identity_by_name(const std::string& name)
 {
@@ -260,21 +267,33 @@ struct run_files {
     std::unordered_multimap<std::string, std::string> dangling;
 };
 
-// Opens f for reading; returns false where it is no regular file, which then gets no outputs.
-bool open_input(file& f)
+std::string beside(const std::string& name, const char* ending) { return name.substr(0, name.size() - 4) + ending; }
+
+// Whether a name ends in .bmp: the last four bytes, only the letters in either case.
+bool bmp_name(const std::string& a)
 {
-    errno = 0;
+    const char* e = a.c_str() + a.size() - (a.size() < 4 ? 0 : 4);
+    return a.size() >= 4 && e[0] == '.' && (e[1] | 0x20) == 'b' && (e[2] | 0x20) == 'm' && (e[3] | 0x20) == 'p';
+}
+
+// Opens f for reading; returns false where it is no regular file, or one of the run's outputs (through a link
+// made since the start, or one Wine does not show), which then gets no outputs.
+bool open_input(file& f, const run_files& run)
+{
     f.fd = open_name(f.name, O_RDONLY);
     file_status st{};
     const int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     // (a socket's open fails with ENXIO)
     const bool regular = error == 0 ? S_ISREG(st.st_mode) : error != ENXIO;
     f.missing = error == ENOENT;
-    if (error != 0 || !regular)
-        refuse(f, "cannot open for reading", regular ? reason_of(error) : "not a regular file");
+    f.id = error == 0 ? identity_of(f.fd, st) : identity{};
+    const auto held = f.id.known ? run.held.find(f.id) : run.held.end();
+    const std::string output = held != run.held.end() && !bmp_name(held->second) ? held->second : "";
+    if (error != 0 || !regular || !output.empty())
+        refuse(f, "cannot open for reading",
+               !output.empty() ? "it is the same file as " + shown(output) : regular ? reason_of(error) : "not a regular file");
     f.size = f.fd < 0 ? 0 : static_cast<std::int64_t>(st.st_size);
-    f.id = f.fd < 0 ? identity{} : identity_of(f.fd, st);
-    return regular;
+    return regular && output.empty();
 }
 
 // Opens f for writing and empties it, unless it is one of the run's files,
@@ -285,10 +304,8 @@ void open_output(file& f, run_files& run)
     const char* what = "cannot open for writing";
     int error = 0;
     for (int tries = 0; tries < 2 && f.fd < 0; ++tries) {
-        errno = 0;
         if ((f.fd = open_name(f.name, O_WRONLY)) >= 0 || (error = errno) != ENOENT)
             break;
-        errno = 0;
         // O_EXCL follows no final link and takes no file that appeared meanwhile.
         if ((f.fd = open_name(f.name, O_WRONLY | O_CREAT | O_EXCL)) >= 0 || (error = errno) != EEXIST)
             break;
@@ -308,7 +325,6 @@ void open_output(file& f, run_files& run)
                     same = it->second;
         if (!same.empty()) {
             refuse(f, what, "it is the same file as " + shown(same));
-            f.id = identity{};  // not this run's to write, nor to hold others against
             if (created)
                 remove_file(f.name);  // the run's own new file, by the name it created it by
             return;
@@ -324,10 +340,9 @@ void open_output(file& f, run_files& run)
     if (created)
         keep_owner_access(f.fd, st);
     if (!S_ISREG(st.st_mode))
-        wait_in_writes(f.fd);
+        wait_in_writes(f.fd, f.id);
 }
 
-// Reads up to n bytes at position at; returns how many came, fewer where f ended early or failed.
 std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n)
 {
     std::size_t got = 0;
@@ -355,7 +370,6 @@ void write_bytes(file& f, const void* p, std::size_t n)
     }
 }
 
-// A buffer of n bytes for the work on f, or none, failing f, where memory ran out.
 std::unique_ptr<unsigned char[]> buffer_for(file& f, std::int64_t n)
 {
     std::unique_ptr<unsigned char[]> b(new (std::nothrow) unsigned char[static_cast<std::size_t>(n)]);
@@ -364,12 +378,9 @@ std::unique_ptr<unsigned char[]> buffer_for(file& f, std::int64_t n)
     return b;
 }
 
-// The one pass: the bitmap's blocks of rows from its end, each folded into the
-// next bytes of packed and listed from those same bytes into listing, so both
-// are written in order, and then, where preview is, drawn from those same rows
-// on it, top row first, while no step has failed. Zero bytes stand for rows
-// that could not be read. Then the warnings about what it saw, in one write;
-// returns how many. The picture is judged only when every row was read.
+// The one pass: blocks of rows from the bitmap's end, folded into packed, listed
+// from those bytes into listing and previewed while no step failed, zero bytes
+// for rows not read; then its warnings, in one write, and returns how many.
 int convert_rows(file& bitmap, file& packed, file& listing, file* preview)
 {
     const std::int64_t rows = bitmap.fd < 0 ? 0 : whole_rows(bitmap.size);
@@ -421,15 +432,6 @@ int convert_rows(file& bitmap, file& packed, file& listing, file* preview)
         said += message(bitmap.name, "warning", w.text) + (w.repeated ? "" : message(bitmap.name, "hint", w.hint));
     print(said);
     return static_cast<int>(found.size());
-}
-
-std::string beside(const std::string& name, const char* ending) { return name.substr(0, name.size() - 4) + ending; }
-
-// Whether a name ends in .bmp: the last four bytes, only the letters in either case.
-bool bmp_name(const std::string& a)
-{
-    const char* e = a.c_str() + a.size() - (a.size() < 4 ? 0 : 4);
-    return a.size() >= 4 && e[0] == '.' && (e[1] | 0x20) == 'b' && (e[2] | 0x20) == 'm' && (e[3] | 0x20) == 'p';
 }
 
 struct options {
@@ -495,7 +497,6 @@ std::string stream_file(int fd, const std::vector<std::string>& names)
     return "";
 }
 
-// Where a preview goes, and whether a block of it was printed yet.
 struct preview_to {
     file& out;
     bool wanted, headed, started = false;
@@ -506,7 +507,7 @@ struct preview_to {
 bool convert(const std::string& name, run_files& run, preview_to& preview, int& warnings)
 {
     file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")};
-    if (open_input(bitmap)) {
+    if (open_input(bitmap, run)) {
         // A missing input may become a link to an output meanwhile: the new outputs are held against it too.
         const auto self = bitmap.missing ? run.dangling.emplace("", name) : run.dangling.end();
         open_output(packed, run);
@@ -529,7 +530,6 @@ bool convert(const std::string& name, run_files& run, preview_to& preview, int& 
     return close_file(bitmap) && ok;
 }
 
-// The run, on the arguments in UTF-8.
 int run(const std::vector<std::string>& args)
 {
     prepare_process();

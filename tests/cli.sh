@@ -604,16 +604,18 @@ group_same_file() {
     row "a link to a missing file that is no input: nothing created through it either" 'put display.bmp $Q; mkdir out; ln -s out/new.txt display.txt' '' 1 \
         "display.txt: $dangling" "out/new.txt=absent display.out=$Q_OUT"
     # An input that is a link to a missing file, which an output would create: the new output is removed again.
-    if [ ${#emu[@]} -gt 0 ]; then
-        skip_case "display.bmp a link to a missing display.out" "Wine shows a Windows program no link to a missing file, so no input that is one"
-    else
-        row "display.bmp a link to a missing display.out: display.out is not created" 'ln -s display.out display.bmp' '' 1 \
-            "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.out=absent display.txt="
-        # Found by where its links end, a.out, through a chain and a directory.
-        row "b.bmp a chain of links to a missing a.out: a.out is not kept" \
-            'put a.bmp $Q; mkdir d; ln -s ../a.out d/c; ln -s d/c b.bmp' 'a.bmp b.bmp' 1 \
+    row "display.bmp a link to a missing display.out: display.out is not created" 'ln -s display.out display.bmp' '' 1 \
+        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.out=absent display.txt="
+    # Another name's output, found by where the input's links end (a.out, through a chain and a directory). Wine
+    # shows a Windows program no link to a missing file: there a.out is a.bmp's, and b.bmp, a.out by then, is not read.
+    local chain='put a.bmp $Q; mkdir d; ln -s ../a.out d/c; ln -s d/c b.bmp'
+    if [ ${#emu[@]} -eq 0 ]; then
+        row "b.bmp a chain of links to a missing a.out: a.out is not kept" "$chain" 'a.bmp b.bmp' 1 \
             "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: cannot open for reading: No such file or directory" \
             "a.out=absent a.txt=$(txt_of "$Q_OUT") b.out= b.txt="
+    else
+        row "b.bmp a chain of links to a missing a.out: b.bmp is not read, for it is a.out by then" "$chain" 'a.bmp b.bmp' 1 \
+            "b.bmp: cannot open for reading: it is the same file as a.out" "a.out=$Q_OUT a.txt=$(txt_of "$Q_OUT") b.out=absent b.txt=absent"
     fi
 }
 
@@ -678,6 +680,20 @@ group_streams() {
         '' "got.out=$Q_OUT display.txt=$(txt '$20,$1')"
     row "a FIFO as display.txt with a reader: it gets the listing in order" 'put display.bmp $Q; mkfifo display.txt; reader display.txt "cat >got.tmp; mv got.tmp got.txt"' "$after_reader" 0 \
         '' "display.out=$Q_OUT got.txt=$(txt '$20,$1')"
+    # A standard stream the FIFO display.txt, opened by the run alone, would be the listing's only reader: the
+    # listing would vanish into it, or a long one wait on it for ever. The run lets go of it, and the write fails.
+    local own stream args
+    while read -r own stream args; do
+        runner=(sh -c "exec $own<>display.txt; exec \"\$@\"" sh)
+        row "standard $stream the FIFO display.txt, held by the run alone${args:+, $args}: the listing fails, no wait" \
+            'put display.bmp $Q; mkfifo display.txt' "$args" 1 \
+            "${args:+standard output: it is the same file as display.txt|}display.txt: write error: Broken pipe" "display.out=$Q_OUT"
+    done <<'ROWS'
+0 input
+1 output
+1 output --preview
+ROWS
+    runner=()
     # 40000 rows list as 40000 entries of 3 bytes, more than a pipe holds, so the reader leaves mid-way.
     row "a reader of display.txt that leaves: a write error, not a silent death" \
         'bmp display.bmp $(head -c 160000 /dev/zero | od -An -v -tx1 | tr -d " \n"); mkfifo display.txt; reader display.txt "head -c 10"' '' 1 \

@@ -354,6 +354,22 @@ group_race() {
         "a link made at display.out between the look and the create: refused, nothing created"
     race display.bmp display.out 'it is the same file as display.bmp' \
         "display.bmp made a link to display.out while display.out is created: display.out not kept"
+    # A missing b.bmp made a link to a.out, which the run has just written, while b.bmp's open waits a second.
+    local notes=()
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    cp "$work/small/display.bmp" "$dir/a.bmp"
+    (until [ -s "$dir/a.txt" ]; do sleep 0.01; done; ln -s a.out "$dir/b.bmp") &
+    (cd "$dir" && exec timeout 60 strace -f -o "$work/strace.log" -P b.bmp -e trace=openat \
+        -e inject=openat:delay_enter=1000000 "$prog" a.bmp b.bmp) >"$work/stdout" 2>"$work/stderr"
+    status=$?
+    wait
+    grep -q DELAYED "$work/strace.log" || notes+=("no open of b.bmp waited, so the link may have come too late")
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    grep -qx 'bmplist: b.bmp: cannot open for reading: it is the same file as a.out' "$work/stderr" ||
+        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    cmp -s "$dir/a.out" "$work/small/expected.out" || notes+=("a.out is not a.bmp's bytes")
+    if [ -e "$dir/b.out" ] || [ -e "$dir/b.txt" ]; then notes+=("b.bmp, which is a.out, got outputs"); fi
+    record "b.bmp made a link to a.out, already written, before b.bmp's open: b.bmp is not read" "${notes[@]}"
 }
 
 run_group "$group"
