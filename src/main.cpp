@@ -276,9 +276,9 @@ bool bmp_name(const std::string& a)
     return a.size() >= 4 && e[0] == '.' && (e[1] | 0x20) == 'b' && (e[2] | 0x20) == 'm' && (e[3] | 0x20) == 'p';
 }
 
-// Opens f for reading; returns false where it is no regular file, or one of the run's outputs (through a link
-// made since the start, or one Wine does not show), which then gets no outputs.
-bool open_input(file& f, const run_files& run)
+// Opens f for reading and holds it, as it may have become a link to one of its outputs since the start; returns
+// false where it is no regular file or one of the run's outputs (a link Wine hides), which then gets no outputs.
+bool open_input(file& f, run_files& run)
 {
     f.fd = open_name(f.name, O_RDONLY);
     file_status st{};
@@ -287,7 +287,7 @@ bool open_input(file& f, const run_files& run)
     const bool regular = error == 0 ? S_ISREG(st.st_mode) : error != ENXIO;
     f.missing = error == ENOENT;
     f.id = error == 0 ? identity_of(f.fd, st) : identity{};
-    const auto held = f.id.known ? run.held.find(f.id) : run.held.end();
+    const auto held = f.id.known ? run.held.emplace(f.id, f.name).first : run.held.end();
     const std::string output = held != run.held.end() && !bmp_name(held->second) ? held->second : "";
     if (error != 0 || !regular || !output.empty())
         refuse(f, "cannot open for reading",

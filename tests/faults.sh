@@ -344,32 +344,47 @@ race() {
     record "$4" "${notes[@]}"
 }
 
-# The create (O_EXCL) finds a link made at display.out after the run found
-# nothing there, and refuses it; a missing input made a link to display.out
-# meanwhile is held against the new display.out, which is removed again.
-group_race() {
-    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
-    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    race display.out display.bmp 'not writing through a dangling symbolic link' \
-        "a link made at display.out between the look and the create: refused, nothing created"
-    race display.bmp display.out 'it is the same file as display.bmp' \
-        "display.bmp made a link to display.out while display.out is created: display.out not kept"
-    # A missing b.bmp made a link to a.out, which the run has just written, while b.bmp's open waits a second.
-    local notes=()
+# late_link TARGET LINE NAME: bmplist a.bmp b.bmp, where b.bmp, missing at the
+# start, is made a link to TARGET once a.txt has bytes, while b.bmp's open
+# waits a second on entry; an earlier b.out holds a bitmap. The run must exit
+# 1 with LINE among its messages. Leaves notes and case for the caller's checks.
+late_link() {
+    notes=() case=$3
     dir=$(mktemp -d "$work/run.XXXXXX")
     cp "$work/small/display.bmp" "$dir/a.bmp"
-    (until [ -s "$dir/a.txt" ]; do sleep 0.01; done; ln -s a.out "$dir/b.bmp") &
+    cp "$work/small/display.bmp" "$dir/b.out"
+    (until [ -s "$dir/a.txt" ]; do sleep 0.01; done; ln -s "$1" "$dir/b.bmp") &
     (cd "$dir" && exec timeout 60 strace -f -o "$work/strace.log" -P b.bmp -e trace=openat \
         -e inject=openat:delay_enter=1000000 "$prog" a.bmp b.bmp) >"$work/stdout" 2>"$work/stderr"
     status=$?
     wait
     grep -q DELAYED "$work/strace.log" || notes+=("no open of b.bmp waited, so the link may have come too late")
     [ "$status" = 1 ] || notes+=("exit status $status, not 1")
-    grep -qx 'bmplist: b.bmp: cannot open for reading: it is the same file as a.out' "$work/stderr" ||
-        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    grep -qxF "bmplist: $2" "$work/stderr" || notes+=("stderr: $(head -c 300 "$work/stderr")")
+}
+
+# The create (O_EXCL) finds a link made at display.out after the run found
+# nothing there, and refuses it; a missing input made a link to display.out
+# meanwhile is held against the new display.out, which is removed again.
+group_race() {
+    local notes case
+    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    race display.out display.bmp 'not writing through a dangling symbolic link' \
+        "a link made at display.out between the look and the create: refused, nothing created"
+    race display.bmp display.out 'it is the same file as display.bmp' \
+        "display.bmp made a link to display.out while display.out is created: display.out not kept"
+    late_link a.out 'b.bmp: cannot open for reading: it is the same file as a.out' \
+        "b.bmp made a link to a.out, already written, before b.bmp's open: b.bmp is not read"
     cmp -s "$dir/a.out" "$work/small/expected.out" || notes+=("a.out is not a.bmp's bytes")
-    if [ -e "$dir/b.out" ] || [ -e "$dir/b.txt" ]; then notes+=("b.bmp, which is a.out, got outputs"); fi
-    record "b.bmp made a link to a.out, already written, before b.bmp's open: b.bmp is not read" "${notes[@]}"
+    cmp -s "$dir/b.out" "$work/small/display.bmp" || notes+=("b.out changed, though b.bmp was not read")
+    if [ -e "$dir/b.txt" ]; then notes+=("b.bmp, which is a.out, got a listing"); fi
+    record "$case" "${notes[@]}"
+    late_link b.out 'b.out: cannot open for writing: it is the same file as b.bmp' \
+        "b.bmp made a link to its own earlier b.out before b.bmp's open: b.out is kept, b.txt lists it"
+    cmp -s "$dir/b.out" "$work/small/display.bmp" || notes+=("b.out, which is b.bmp, changed")
+    cmp -s "$dir/b.txt" "$work/small/expected.txt" || notes+=("b.txt does not list b.bmp's rows")
+    record "$case" "${notes[@]}"
 }
 
 run_group "$group"
