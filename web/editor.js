@@ -108,6 +108,8 @@ function showViews() {
   editor.style.height = `${rows * z}px`;
   editor.dataset.zoom = z;
   editor.dataset.rows = rows;
+  // The rows field tells the display's rows, whatever made them: a picture, an undo, a row added.
+  $("rows").value = rows;
   $("cursor").style.width = $("cursor").style.height = `${z}px`;
   // The bitmap beside it at up to 8 CSS pixels a pixel, narrower where the window is.
   // (From the window's width, as a layout now would cost as much as all the rest on a long display.)
@@ -155,7 +157,6 @@ function startDrawing() {
     }
     change({ kind: "drawing", name: "display", title: "display", label: "display", bytes: new Uint8Array(rows) }, { from: "draw", reveal: true });
   } else {
-    $("rows").value = editorBytes().length;
     // Another section's summary above the surface would go at the first stroke and move it under the pointer.
     clearSummaries("draw");
     // The tools and the surface at the top of the window, not at its bottom edge.

@@ -67,7 +67,6 @@ function restore() {
   showSource(state);
   if (state.file) $("opened").textContent = `Opened ${shownName(state.file.name)}.`;
   if (state.controls) writeControls(state.controls);
-  if (state.kind === "drawing") $("rows").value = state.bytes.length;
   render({ from: null });
 }
 

@@ -289,6 +289,23 @@ async function run(name) {
   problems.push(...differ(["the keyboard", got.listing, "$bc,$2,$a5,$81,$a5,$99"]));
   record(`${name}: touch-up from the picture shown, rows reduced, the keyboard`, problems);
 
+  // Undone past the drawing to a picture of other rows: the rows field says the display's rows.
+  await upload(page, file("arrow.png", arrowPng()));
+  await setControls(page, { threshold: 128, fit: false });
+  await setControls(page, { fit: true, "fit-rows": 3 });
+  await page.click("#draw-start");
+  const corner = await at(page, 0, 0);
+  await settle(page, () => page.mouse.click(corner.x, corner.y));
+  for (let i = 0; i < 2; ++i) {
+    got = await settle(page, async () => {
+      await page.keyboard.down("Control");
+      await page.keyboard.press("z");
+      await page.keyboard.up("Control");
+    });
+  }
+  record(`${name}: undone to a picture of 6 rows, the rows field says 6`, differ(["listing and rows",
+    `${got.listing} ${await page.evaluate(() => document.getElementById("rows").value)}`, "$18,$3c,$7e,$18,$18,$18 6"]));
+
   // Listings pasted in the forms people have them: each reads all its
   // entries or names the one it cannot read, next to the paste box, and an
   // error clears the result.
