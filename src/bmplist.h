@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bmplist {
@@ -74,6 +76,30 @@ constexpr std::size_t listing_max(std::size_t n) { return 4 * n + 2; }
 // bytes into blocks, first on the first and last on the last, gives the same text.
 std::size_t list_block(const unsigned char* bytes, std::size_t n, bool first, bool last, char* text);
 
+// NAME.h, the bytes as a C array: c_head, then c_block on the bytes in order
+// (the last with last set), each entry "0x" and two lower-case hex digits.
+
+// Returns the C identifier of a file's name without its path or ending (stem):
+// every byte but ASCII letters, digits and _ made _, a _ before a leading digit
+// (or in place of nothing), and a _ after a C or C++ keyword.
+std::string c_name(std::string_view stem);
+
+// Returns NAME.h's text before the n entries of the array name: a comment, the
+// include guard, and the array's declaration of length n (none where n is 0).
+std::string c_head(const std::string& name, std::int64_t n);
+
+// Entries a line of NAME.h.
+inline constexpr std::size_t c_entries_a_line = 12;
+
+// The longest text c_block writes for n bytes: the entries, ", " or a line
+// break and indent before each, and the array's end.
+constexpr std::size_t c_max(std::size_t n) { return 10 * n + 11; }
+
+// Writes the n entries of the bytes at bytes, the first of them entry at of
+// the array, and behind them, if last, the end of the array and of the guard;
+// returns the length, at most c_max(n).
+std::size_t c_block(const unsigned char* bytes, std::size_t n, std::size_t at, bool last, char* text);
+
 // The longest preview line: 6 pixels, a space, 26 pixels, two spaces, 8 bits,
 // two spaces, "$ff" and the line feed.
 inline constexpr std::size_t preview_line_max = 6 + 1 + 26 + 2 + 8 + 2 + 3 + 1;
@@ -82,15 +108,37 @@ inline constexpr std::size_t preview_line_max = 6 + 1 + 26 + 2 + 8 + 2 + 3 + 1;
 // folds to, ended by "\n", and returns its length, at most preview_line_max.
 std::size_t preview_line(const unsigned char* row, char* line);
 
-// What a warning is about, in the order describe_picture gives them: the
+// What a warning is about, in the order describe_bitmap gives them: the
 // header, more than half the pixels set, more than half the display pixels of
 // the rows shown as drawn set, pixels in columns 0 to 5, pixels past the width
-// that reach the listing, rows not shown as drawn, no pixel set.
+// that reach the listing, rows not shown as drawn, no pixel set; and of a
+// picture, before those of the bitmap it makes, columns or rows of it cut.
 enum class warning_kind : std::uint8_t { header, mostly_set, mostly_set_on_display, early_columns, past_width,
-                                         not_as_drawn, none_set };
+                                         not_as_drawn, none_set, columns_cut, rows_cut };
 
-// What a hint asks for: two warnings with the same hint_kind give the same hint.
-enum class hint_kind : std::uint8_t { fix_header, invert, lay_out_narrow, draw_in_layout, save_from_drawing, check_colours };
+// The name each warning_kind goes by, which its line ends in and --allow takes:
+// the two shares are one concern, so they share one name.
+inline constexpr const char* kind_names[] = {"header",       "mostly-set", "mostly-set",  "early-columns", "past-width",
+                                             "not-as-drawn", "none-set",   "columns-cut", "rows-cut"};
+static_assert(std::size(kind_names) == static_cast<std::size_t>(warning_kind::rows_cut) + 1);
+
+// Returns the bit of kind in a set of kinds.
+constexpr unsigned kind_bit(warning_kind kind) { return 1u << static_cast<unsigned>(kind); }
+
+// Returns the set of the kinds named name (a kind_names entry), or 0 where none is.
+constexpr unsigned kinds_named(std::string_view name)
+{
+    unsigned kinds = 0;
+    for (std::size_t k = 0; k < std::size(kind_names); ++k)
+        kinds |= name == kind_names[k] ? 1u << k : 0u;
+    return kinds;
+}
+
+// What a hint asks for: which hint a warning gets, so that the page can give
+// its own; the hint's text also holds the warning's numbers for fix_header
+// (what to fix) and fit_to_display (the sizes each way would give).
+enum class hint_kind : std::uint8_t { fix_header, invert, lay_out_narrow, draw_in_layout, save_from_drawing, check_colours,
+                                      fit_to_display };
 
 // What to fix in a header, as the bits of a header warning's only number, in the order its hint names them.
 enum header_fix : unsigned { fix_format = 1, fix_colour_space = 2, fix_depth = 4, fix_offset = 8, fix_width = 16,
@@ -125,5 +173,9 @@ std::vector<warning> describe_picture(const picture_counts& counts);
 // where an earlier one has the same hint_id.
 std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head_size, std::int64_t file_size,
                                      const picture_counts& counts, bool rows_whole);
+
+// Removes from found the warnings of the kinds in allowed (a set of kind_bit),
+// and marks each warning left repeated where an earlier one has its hint_id.
+void settle_warnings(std::vector<warning>& found, unsigned allowed);
 
 } // namespace bmplist

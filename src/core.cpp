@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <cstring>
 
 namespace bmplist {
@@ -124,7 +128,7 @@ std::size_t list_block(const unsigned char* bytes, std::size_t n, bool first, bo
     // Each entry is copied whole, "," and padding too, and the next one starts
     // where its own text ends; the "," before the first is the last one's of the block before.
     if (n == 0)
-        return 0;
+        return last && !first ? static_cast<std::size_t>(std::copy_n("\r\n", 2, text) - text) : 0;
     std::size_t used = 0;
     if (!first)
         text[used++] = ',';
@@ -154,6 +158,57 @@ std::size_t preview_line(const unsigned char* row, char* line)
     p += list_block(&byte, 1, true, false, p);
     *p++ = '\n';
     return static_cast<std::size_t>(p - line);
+}
+
+namespace {
+
+// C's keywords and C++'s, which the header is compiled as too.
+constexpr std::string_view keywords[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
+    "char8_t", "char16_t", "char32_t", "class", "co_await", "co_return", "co_yield", "compl", "concept", "const",
+    "const_cast", "consteval", "constexpr", "constinit", "continue", "decltype", "default", "delete", "do", "double",
+    "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if",
+    "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or",
+    "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires", "restrict", "return",
+    "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this",
+    "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "typeof", "typeof_unqual", "union",
+    "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+
+} // namespace
+
+std::string c_name(std::string_view stem)
+{
+    const bool digit = stem.empty() || (stem[0] >= '0' && stem[0] <= '9');
+    std::string name(digit ? "_" : "");
+    for (const char c : stem)
+        name += std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80 ? c : '_';
+    if (std::find(std::begin(keywords), std::end(keywords), name) != std::end(keywords))
+        name += '_';
+    return name;
+}
+
+std::string c_head(const std::string& name, std::int64_t n)
+{
+    const std::string guard = "BMPLIST_" + name.substr(name[0] == '_' ? 1 : 0) + "_H";
+    return "/* made by bmplist: " + std::to_string(n) + " rows, one byte a row, top row first, bit 7 the leftmost column */\n" +
+           "#ifndef " + guard + "\n#define " + guard + "\n" +
+           (n == 0 ? "/* the listing is empty: no array */\n"
+                   : "static const unsigned char " + name + "[" + std::to_string(n) + "] = {\n    ");
+}
+
+std::size_t c_block(const unsigned char* bytes, std::size_t n, std::size_t at, bool last, char* text)
+{
+    char* p = text;
+    for (std::size_t i = 0; i < n; ++i, ++at) {
+        if (at > 0)
+            p = std::copy_n(at % c_entries_a_line == 0 ? ",\n    " : ", ", at % c_entries_a_line == 0 ? 6 : 2, p);
+        p = std::copy_n("0x", 2, p);
+        *p++ = "0123456789abcdef"[bytes[i] >> 4];
+        *p++ = "0123456789abcdef"[bytes[i] & 15];
+    }
+    if (last)
+        p = std::copy_n(at == 0 ? "#endif\n" : "\n};\n#endif\n", at == 0 ? 7 : 11, p);
+    return static_cast<std::size_t>(p - text);
 }
 
 } // namespace bmplist

@@ -208,11 +208,19 @@ std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head
     if (auto header = describe_header(head, head_size, file_size))
         return {*header};
     std::vector<warning> w = rows_whole ? describe_picture(counts) : std::vector<warning>{};
-    // The one place that decides that a hint is not given twice.
-    for (std::size_t i = 1; i < w.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            w[i].repeated = w[i].repeated || w[i].hint_id == w[j].hint_id;
+    settle_warnings(w, 0);
     return w;
+}
+
+void settle_warnings(std::vector<warning>& found, unsigned allowed)
+{
+    std::erase_if(found, [allowed](const warning& w) { return (allowed & kind_bit(w.kind)) != 0; });
+    // The one place that decides that a hint is not given twice.
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        found[i].repeated = false;
+        for (std::size_t j = 0; j < i; ++j)
+            found[i].repeated = found[i].repeated || found[i].hint_id == found[j].hint_id;
+    }
 }
 
 } // namespace bmplist

@@ -351,7 +351,7 @@ void threshold_turns_placement()
         bmplist::picture_plan p;
         const std::string got = hex(listed(wide, co, &p));
         check(got == c.want && p.wider && p.warnings.size() == 1 && p.warnings[0].text == c.text &&
-                  std::string(p.warnings[0].kind) == "columns_cut" && p.warnings[0].numbers[0] == p.from,
+                  p.warnings[0].kind == bmplist::warning_kind::columns_cut && p.warnings[0].numbers[0] == p.from,
               "16 columns from " + std::to_string(c.from) + ": " + got + ", " + (p.warnings.empty() ? "no warning" : p.warnings[0].text));
     }
     bmplist::picture_options fo;
@@ -359,7 +359,7 @@ void threshold_turns_placement()
     check(bmplist::plan_picture(16, 1, fo).warnings.empty() && bmplist::plan_picture(16, 1, fo).wider && bmplist::plan_picture(16, 1, fo).from == 0,
           "fitted, a wider picture is whole: no warning, no window");
     const bmplist::picture_plan tall = bmplist::plan_picture(1, 70000, bmplist::picture_options{});
-    check(tall.rows == 65535 && tall.warnings.size() == 1 && std::string(tall.warnings[0].kind) == "rows_cut" &&
+    check(tall.rows == 65535 && tall.warnings.size() == 1 && tall.warnings[0].kind == bmplist::warning_kind::rows_cut &&
               tall.warnings[0].numbers == std::vector<std::int64_t>{65535, 70000},
           "70,000 rows: 65,535 kept, with a warning");
 }

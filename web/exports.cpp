@@ -63,12 +63,12 @@ bool add_copy(result* r, const char* name, const std::string& s)
 }
 
 // The names the page knows warning_kind and hint_kind by, in their order.
-constexpr const char* kind_names[] = {"header", "mostly_set", "mostly_set_on_display", "early_columns",
-                                      "past_width", "not_as_drawn", "none_set"};
+constexpr const char* page_kind_names[] = {"header", "mostly_set", "mostly_set_on_display", "early_columns",
+                                           "past_width", "not_as_drawn", "none_set", "columns_cut", "rows_cut"};
 constexpr const char* hint_names[] = {"fix_header", "invert", "lay_out_narrow", "draw_in_layout",
-                                      "save_from_drawing", "check_colours"};
-static_assert(std::size(kind_names) == static_cast<std::size_t>(warning_kind::none_set) + 1);
-static_assert(std::size(hint_names) == static_cast<std::size_t>(hint_kind::check_colours) + 1);
+                                      "save_from_drawing", "check_colours", "fit_to_display"};
+static_assert(std::size(page_kind_names) == std::size(kind_names));
+static_assert(std::size(hint_names) == static_cast<std::size_t>(hint_kind::fit_to_display) + 1);
 
 // The numbers as a JSON array.
 std::string json_numbers(const std::vector<std::int64_t>& numbers)
@@ -81,7 +81,7 @@ std::string json_numbers(const std::vector<std::int64_t>& numbers)
 
 std::string warning_data(const warning& w)
 {
-    return std::string("{\"kind\":\"") + kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":" + json_numbers(w.numbers) +
+    return std::string("{\"kind\":\"") + page_kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":" + json_numbers(w.numbers) +
            ",\"hint\":\"" + hint_names[static_cast<int>(w.hint_id)] + "\",\"narrow\":" + (w.narrow ? "true" : "false") +
            ",\"repeated\":" + (w.repeated ? "true" : "false") + "}";
 }
@@ -140,7 +140,7 @@ EXPORT(bmplist_convert) result* bmplist_convert(const unsigned char* p, std::siz
     count_pixels(first, rows, counts);
     std::string messages, data = "[";
     for (const warning& w : describe_bitmap(p, head, size, counts, true)) {
-        messages += "warning: " + w.text + "\n" + (w.repeated ? "" : "hint: " + w.hint + "\n");
+        messages += "warning: " + w.text + " [" + kind_names[static_cast<int>(w.kind)] + "]\n" + (w.repeated ? "" : "hint: " + w.hint + "\n");
         data += (data.size() > 1 ? "," : "") + warning_data(w);
     }
     return add_copy(r, "messages", messages) && add_copy(r, "warnings", data + "]") ? r : failed(r);
@@ -226,8 +226,8 @@ EXPORT(bmplist_picture) result* bmplist_picture(const unsigned char* rgba, std::
         return failed(r);
     const auto number = [](std::int64_t v) { return std::to_string(v); };
     std::string warnings;
-    for (const picture_warning& w : plan.warnings)
-        warnings += std::string(warnings.empty() ? "" : ",") + "{\"kind\":\"" + w.kind + "\",\"numbers\":" +
+    for (const warning& w : plan.warnings)
+        warnings += std::string(warnings.empty() ? "" : ",") + "{\"kind\":\"" + page_kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":" +
                     json_numbers(w.numbers) + ",\"text\":\"" + w.text + "\"}";
     const std::string data = "{\"across\":" + number(plan.across) + ",\"down\":" + number(plan.down) + ",\"columns\":" +
                              number(plan.columns) + ",\"wider\":" + (plan.wider ? "true" : "false") + ",\"fitted\":{\"width\":" +

@@ -12,52 +12,6 @@
 
 namespace bmplist {
 
-std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows)
-{
-    std::array<unsigned char, pixel_data_offset> h{'B', 'M'};
-    const auto put = [&h](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i)
-            h[at + i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    put(2, static_cast<std::uint32_t>(pixel_data_offset + rows * row_bytes));  // the file's size
-    put(10, pixel_data_offset);                                              // where the pixels start
-    put(14, 40);                                                             // the information header
-    put(18, 32);                                                             // the width
-    put(22, static_cast<std::uint32_t>(rows));                               // the height, bottom-up
-    h[26] = 1;                                                               // one plane
-    h[28] = 1;                                                               // one bit a pixel
-    put(38, 2835);                                                           // 72 dots an inch, both ways
-    put(42, 2835);
-    put(46, 2);                                                              // two colours
-    put(50, 2);
-    put(58, 0x00FFFFFF);                                                     // colour 1 white; 0 stays black
-    return h;
-}
-
-namespace {
-
-// The pixels that show bits 7 to 0 of a byte as drawn.
-constexpr int layout_pixels[8] = {6, 7, 26, 27, 28, 29, 30, 31};
-
-constexpr bool layout_lights_one_bit_each()
-{
-    for (int k = 0; k < 8; ++k)
-        if (bits_lit(layout_pixels[k]) != 0x80u >> k)
-            return false;
-    return true;
-}
-static_assert(layout_lights_one_bit_each());
-
-} // namespace
-
-void lay_out(std::uint8_t byte, unsigned char* row)
-{
-    std::fill_n(row, row_bytes, 0);
-    for (int k = 0; k < 8; ++k)
-        if (byte >> (7 - k) & 1)
-            row[layout_pixels[k] / 8] = static_cast<unsigned char>(row[layout_pixels[k] / 8] | 0x80u >> (layout_pixels[k] % 8));
-}
-
 void reach_of_pixels(const unsigned char* row, unsigned char* reach)
 {
     const std::uint32_t v = std::uint32_t{row[0]} << 24 | std::uint32_t{row[1]} << 16 | std::uint32_t{row[2]} << 8 | row[3];

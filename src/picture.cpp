@@ -1,6 +1,7 @@
-// A picture made one bit for the page, from the RGBA pixels a browser decoded:
-// every step in integers, so that the bytes depend on the pixels alone.
-#include "page_core.h"
+// A picture made one bit, from its RGBA pixels: every step in integers, so
+// that the bytes depend on the pixels alone.
+#include "picture.h"
+#include "decode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,52 @@
 #include <vector>
 
 namespace bmplist {
+
+std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows)
+{
+    std::array<unsigned char, pixel_data_offset> h{'B', 'M'};
+    const auto put = [&h](std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i)
+            h[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    put(2, static_cast<std::uint32_t>(pixel_data_offset + rows * row_bytes));  // the file's size
+    put(10, pixel_data_offset);                                              // where the pixels start
+    put(14, 40);                                                             // the information header
+    put(18, 32);                                                             // the width
+    put(22, static_cast<std::uint32_t>(rows));                               // the height, bottom-up
+    h[26] = 1;                                                               // one plane
+    h[28] = 1;                                                               // one bit a pixel
+    put(38, 2835);                                                           // 72 dots an inch, both ways
+    put(42, 2835);
+    put(46, 2);                                                              // two colours
+    put(50, 2);
+    put(58, 0x00FFFFFF);                                                     // colour 1 white; 0 stays black
+    return h;
+}
+
+namespace {
+
+// The pixels that show bits 7 to 0 of a byte as drawn.
+constexpr int layout_pixels[8] = {6, 7, 26, 27, 28, 29, 30, 31};
+
+constexpr bool layout_lights_one_bit_each()
+{
+    for (int k = 0; k < 8; ++k)
+        if (bits_lit(layout_pixels[k]) != 0x80u >> k)
+            return false;
+    return true;
+}
+static_assert(layout_lights_one_bit_each());
+
+} // namespace
+
+void lay_out(std::uint8_t byte, unsigned char* row)
+{
+    std::fill_n(row, row_bytes, 0);
+    for (int k = 0; k < 8; ++k)
+        if (byte >> (7 - k) & 1)
+            row[layout_pixels[k] / 8] = static_cast<unsigned char>(row[layout_pixels[k] / 8] | 0x80u >> (layout_pixels[k] % 8));
+}
 
 namespace {
 
@@ -77,15 +124,25 @@ picture_plan plan_picture(std::int64_t width, std::int64_t height, const picture
         std::string cut = p.from > 0 ? columns_text(0, p.from - 1) : "";
         if (last < p.across - 1)
             cut += (cut.empty() ? "" : " and ") + columns_text(last + 1, p.across - 1);
-        p.warnings.push_back({"columns_cut", {p.from, last, p.across},
-                              cut + " of the picture are not on the display: the placement takes its " + columns_text(p.from, last) +
-                                  " of " + std::to_string(p.across)});
+        const std::int64_t fit_rows = std::max<std::int64_t>(1, (2 * p.down * cols + p.across) / (2 * p.across));
+        const auto size = [](std::int64_t w, std::int64_t h) { return std::to_string(w) + " x " + std::to_string(h); };
+        const std::string hint = "make it " + std::to_string(cols) + " columns wide: --fit " + std::to_string(fit_rows) +
+                                 " scales it to " + size(cols, std::min(fit_rows, max_picture_rows)) + ", --rotate " +
+                                 std::to_string((o.rotate + 90) % 360) + " turns it to " + size(p.down, p.across) +
+                                 ", or --columns-from N, 0 to " + std::to_string(p.across - cols) + ", keeps columns N to N + " +
+                                 std::to_string(cols - 1);
+        if (!o.window_chosen)
+            p.warnings.push_back({warning_kind::columns_cut, {p.from, last, p.across}, hint_kind::fit_to_display, false, false,
+                                  cut + " of the picture are not on the display: the placement takes its " +
+                                      columns_text(p.from, last) + " of " + std::to_string(p.across),
+                                  hint});
     }
     if (p.down > max_picture_rows)
-        p.warnings.push_back({"rows_cut", {max_picture_rows, p.down},
+        p.warnings.push_back({warning_kind::rows_cut, {max_picture_rows, p.down}, hint_kind::fit_to_display, false, false,
                               "rows " + std::to_string(max_picture_rows) + " to " + std::to_string(p.down - 1) +
                                   " of the picture are not on the display: a picture gives at most " +
-                                  std::to_string(max_picture_rows) + " rows"});
+                                  std::to_string(max_picture_rows) + " rows",
+                              "scale it with --fit ROWS, or turn it with --rotate"});
     return p;
 }
 
