@@ -22,15 +22,19 @@ inline constexpr std::int64_t row_bytes = 4;
 // Returns how many whole rows a bitmap of size bytes holds behind its first pixel_data_offset bytes.
 constexpr std::int64_t whole_rows(std::int64_t size) { return size < pixel_data_offset ? 0 : (size - pixel_data_offset) / row_bytes; }
 
-// The bits of the row byte that pixel p of a row lights, 0 <= p < 32, pixel 0
-// the leftmost (the top bit of the row's first byte): bit k is lit by pixels
-// 31 - k, 25 - k, 19 - k and 13 - k, so pixels 0 to 5 light none, 12, 13, 18,
-// 19, 24 and 25 two each, and every other pixel one. This is the one rule the
-// fold, the warnings and the page's pictures of a row follow.
+// The fold's four windows of 8 pixels, each by its last pixel: pixel
+// last - k of each lights bit k of the row byte, pixel 0 the leftmost (the top
+// bit of the row's first byte). The fold, the counts and the page's pixels
+// are derived from this table, and checked against it when built.
+inline constexpr int fold_windows[] = {31, 25, 19, 13};
+
+// The bits of the row byte that pixel p of a row lights, 0 <= p < 32: so
+// pixels 0 to 5 light none, 12, 13, 18, 19, 24 and 25 two each, and every
+// other pixel one.
 constexpr unsigned bits_lit(int p)
 {
     unsigned bits = 0;
-    for (const int last : {31, 25, 19, 13})
+    for (const int last : fold_windows)
         bits |= last - p >= 0 && last - p < 8 ? 1u << (last - p) : 0u;
     return bits;
 }
@@ -144,10 +148,12 @@ enum class hint_kind : std::uint8_t { fix_header, invert, lay_out_narrow, draw_i
 enum header_fix : unsigned { fix_format = 1, fix_colour_space = 2, fix_depth = 4, fix_offset = 8, fix_width = 16,
                              fix_compression = 32, fix_top_down = 64, fix_again = 128 };
 
-// A warning about a bitmap, as data (its kind, the numbers its text reports in
-// the text's order, its hint_kind, whether it is about a bitmap 8 pixels wide
-// or less, whether an earlier warning of the bitmap gave the same hint) and as
-// the text and hint the command prints, the hint only where not repeated.
+// A warning about a bitmap or picture, as data and as the text and hint the
+// command prints, the hint only where not repeated. numbers: for a header
+// warning its header_fix bits; for early_columns the rows with such pixels,
+// the rows and the width; for the others the numbers its text reports, in
+// its order. narrow: an early_columns warning of a bitmap 8 pixels wide or
+// less. repeated: an earlier warning of the same file has the same hint_id.
 struct warning {
     warning_kind kind = warning_kind::header;
     std::vector<std::int64_t> numbers;
@@ -164,7 +170,7 @@ std::optional<warning> describe_header(const unsigned char* head, std::size_t he
 
 // Returns the warnings about the picture that counts describe, in the order of
 // warning_kind (of the two "mostly set" ones only the one with the larger share
-// of set pixels), none when it shows as drawn.
+// of set pixels); none where it shows as drawn and no share is over half.
 std::vector<warning> describe_picture(const picture_counts& counts);
 
 // Returns the warnings a bitmap of file_size bytes gets: about its header, where

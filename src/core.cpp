@@ -32,6 +32,9 @@ constexpr std::uint32_t from_pixel_8(std::uint32_t w) { return w >> 24 | (w >> 8
 // In that word, the pixels that light two bits, and where bit t is set in shared(d), pixels 31 - t and 31 - t - d
 // light a bit in common.
 constexpr std::uint32_t two_bits = from_pixel_8(lane_pixels([](int p) { return std::popcount(bits_lit(p)) == 2; }));
+// How far window k lies from the first.
+constexpr int step(int k) { return fold_windows[0] - fold_windows[k]; }
+
 consteval std::uint32_t shared(int d)
 {
     std::uint32_t m = 0;
@@ -57,8 +60,8 @@ void count_rows(const unsigned char* rows, std::size_t n, std::uint32_t width, p
             const std::uint32_t all = r[0] | r[1] << 8 | r[2] << 16 | std::uint32_t{r[3]} << 24;
             const std::uint32_t w = narrow ? all & width : all, v = from_pixel_8(all) & width_8;
             // Shown as drawn: no set pixel lights two bits, and no two share one.
-            const std::uint32_t drawn =
-                (v & (two_bits | (v >> 6 & shared(6)) | (v >> 12 & shared(12)) | (v >> 18 & shared(18)))) == 0;
+            const std::uint32_t drawn = (v & (two_bits | (v >> step(1) & shared(step(1))) | (v >> step(2) & shared(step(2))) |
+                                              (v >> step(3) & shared(step(3))))) == 0;
             // The set bits of each byte, the sums of pairs of bits then of fours then of eights.
             const std::uint32_t pairs = w - (w >> 1 & 0x55555555u);
             const std::uint32_t fours = (pairs & 0x33333333u) + (pairs >> 2 & 0x33333333u);
@@ -82,6 +85,26 @@ void count_rows(const unsigned char* rows, std::size_t n, std::uint32_t width, p
     total = counts;
 }
 
+// The row word's four windows a byte at a time: the word itself would be a byte swap, which does not vectorise.
+constexpr std::uint8_t fold_bytes(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
+{
+    return static_cast<std::uint8_t>(b0 << 6 | b1 >> 2 | b1 << 4 | b2 >> 4 | b2 << 2 | b3 >> 6 | b3);
+}
+
+// The fold, the pixels that light two bits and the pairs that share one, each against fold_windows, a pixel at a time.
+constexpr bool follows_windows()
+{
+    for (int p = 0; p < 32; ++p) {
+        const std::uint32_t w = 1u << (31 - p), v = from_pixel_8(lane_pixels([p](int q) { return q == p; }));
+        if (fold_bytes(static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 8),
+                       static_cast<std::uint8_t>(w)) != bits_lit(p) ||
+            ((two_bits & v) != 0) != (std::popcount(bits_lit(p)) == 2))
+            return false;
+    }
+    return true;
+}
+static_assert(follows_windows());
+
 // Every byte's entry with its ",", padded to 4 bytes, and its length.
 struct entry { char text[4]; std::uint8_t size; };
 constexpr std::array<entry, 256> entries = [] {
@@ -94,11 +117,7 @@ constexpr std::array<entry, 256> entries = [] {
 
 } // namespace
 
-std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
-{
-    // The row word's four windows a byte at a time: the word itself would be a byte swap, which does not vectorise.
-    return static_cast<std::uint8_t>(b0 << 6 | b1 >> 2 | b1 << 4 | b2 >> 4 | b2 << 2 | b3 >> 6 | b3);
-}
+std::uint8_t fold_row(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) { return fold_bytes(b0, b1, b2, b3); }
 
 void fold_rows(const unsigned char* rows, std::size_t n, unsigned char* out)
 {
