@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -227,6 +228,72 @@ int main()
         check(w.size() == 3 && !w[0].repeated && !w[1].repeated && w[2].repeated &&
                   w[1].hint_id == bmplist::hint_kind::draw_in_layout && w[2].hint_id == w[1].hint_id,
               "describe_bitmap: the layout hint given once, on the first warning that asks for it");
+    }
+
+    // The two shares at a tie: 20 of 32 pixels set and 5 of 8 display pixels,
+    // both 5/8, name the row's share, the larger or equal one.
+    {
+        bmplist::picture_counts c;
+        c.rows = 1, c.set_pixels = 20, c.drawn_set = 5, c.any_bit = true;
+        const auto w = bmplist::describe_picture(c);
+        check(!w.empty() && w[0].kind == bmplist::warning_kind::mostly_set && w[0].numbers == std::vector<std::int64_t>{20, 32},
+              "describe_picture: a tie between the shares names the pixels' share");
+    }
+
+    // --allow's set: an allowed kind goes, and a hint it gave passes to the next warning that asks for it.
+    {
+        bmplist::picture_counts c;
+        const unsigned char rows[] = {0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01};
+        bmplist::count_pixels(rows, 2, c);
+        auto w = bmplist::describe_bitmap(bmplist::bmp_header(2).data(), 62, 70, c, true);
+        bmplist::settle_warnings(w, bmplist::kinds_named("early-columns") | bmplist::kinds_named("mostly-set"));
+        check(w.size() == 1 && w[0].kind == bmplist::warning_kind::not_as_drawn && !w[0].repeated,
+              "settle_warnings: allowed kinds dropped, the layout hint given by the one left");
+        check(bmplist::kinds_named("mostly-set") == (bmplist::kind_bit(bmplist::warning_kind::mostly_set) |
+                                                     bmplist::kind_bit(bmplist::warning_kind::mostly_set_on_display)) &&
+                  bmplist::kinds_named("mostly_set") == 0 && bmplist::kinds_named("") == 0,
+              "kinds_named: one name for both shares, none for a name not listed");
+    }
+
+    // C names: each byte outside [A-Za-z0-9_] made _, a _ before a leading digit, a _ behind a keyword of C or C++.
+    {
+        const std::pair<const char*, const char*> names[] = {
+            {"icon", "icon"}, {"2-arrow", "_2_arrow"}, {"my icon 2", "my_icon_2"}, {"int", "int_"}, {"new", "new_"},
+            {"Int", "Int"}, {"", "_"}, {"caf\xc3\xa9", "caf__"}, {"_x", "_x"}, {"a.b", "a_b"}};
+        for (const auto& [stem, name] : names)
+            check(bmplist::c_name(stem) == name, std::string("c_name(\"") + stem + "\") is " + bmplist::c_name(stem));
+    }
+
+    // NAME.h's entries: 14 bytes, in blocks of every split, give one text: 12
+    // entries a line, a line break before the 13th, the array closed once.
+    {
+        unsigned char bytes[14];
+        for (int i = 0; i < 14; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 19);
+        std::string whole = bmplist::c_head("icon", 14), text(bmplist::c_max(14), '\0');
+        whole += text.substr(0, bmplist::c_block(bytes, 14, 0, true, text.data()));
+        const std::string want = "static const unsigned char icon[14] = {\n    0x00, 0x13, 0x26, 0x39, 0x4c, 0x5f, 0x72, 0x85, 0x98, "
+                                 "0xab, 0xbe, 0xd1,\n    0xe4, 0xf7\n};\n#endif\n";
+        check(whole.ends_with(want) && whole.find("#ifndef BMPLIST_icon_H\n#define BMPLIST_icon_H\n") != std::string::npos,
+              "c_block: 14 entries, 12 a line, in a guard");
+        for (std::size_t cut = 0; cut <= 14; ++cut) {
+            std::string split = bmplist::c_head("icon", 14), part(bmplist::c_max(14), '\0');
+            split += part.substr(0, bmplist::c_block(bytes, cut, 0, false, part.data()));
+            split += part.substr(0, bmplist::c_block(bytes + cut, 14 - cut, cut, true, part.data()));
+            check(split == whole, "c_block: split at " + std::to_string(cut) + " gives the same text");
+        }
+        std::string none = bmplist::c_head("icon", 0), end(bmplist::c_max(0), '\0');
+        none += end.substr(0, bmplist::c_block(bytes, 0, 0, true, end.data()));
+        check(none.find('[') == std::string::npos && none.ends_with("#endif\n"), "c_block: no rows, no array");
+    }
+
+    // An empty last block still ends the listing with CR LF.
+    {
+        const unsigned char one[] = {0x3c};
+        char text[16];
+        std::size_t n = bmplist::list_block(one, 1, true, false, text);
+        n += bmplist::list_block(one, 0, false, true, text + n);
+        check(std::string(text, n) == "$3c\r\n", "list_block: an empty last block ends the line");
     }
 
     std::printf("%d passed, %d failed\n", passed, failed);
