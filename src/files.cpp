@@ -1,0 +1,194 @@
+// The run's files of files.h on the calls of os.h.
+#include "files.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace bmplist {
+
+namespace {
+
+std::string reason_of(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// Fails f and closes what it opened, which it may not use.
+void refuse(file& f, const char* what, const std::string& reason)
+{
+    fail(f, what, reason);
+    close_file(f);
+}
+
+} // namespace
+
+std::string shown(const std::string& name, const std::string& plain)
+{
+    const auto at = [&name](std::size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u; };
+    std::string q;
+    bool quoted = false;
+    // ends: where the UTF-8 sequence of the last lead byte C3 to F4 ends, which its bytes 80 to bf continue.
+    for (std::size_t i = 0, ends = 0; i < name.size(); ++i) {
+        const unsigned c = at(i);
+        ends = c >= 0xC3 && c <= 0xF4 ? i + (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2) : (c & 0xC0) == 0x80 ? ends : 0;
+        // (C2's sequences are the C1 controls)
+        const bool control = c < 0x20 || c == 0x7f || (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) < 0xA0) ||
+                             (c >= 0x80 && c < 0xA0 && i >= ends);
+        quoted = quoted || control;
+        q += control ? std::string{'\\', 'x', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]}
+                     : std::string(c == '"' || c == '\\' ? "\\" : "") + name[i];
+    }
+    return quoted ? "\"" + q + "\"" : plain + name + plain;
+}
+
+std::string message(const std::string& file, const std::string& what, const std::string& reason)
+{
+    return "bmplist: " + shown(file) + ": " + what + (reason.empty() ? "" : ": ") + reason + "\n";
+}
+
+// Flushed at once, so that messages come in order with the preview (msvcrt buffers a redirected stderr).
+void print(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void fail(file& f, const char* what, const std::string& reason)
+{
+    if (!f.failed)
+        print(message(f.name, what, reason));
+    f.failed = true;
+}
+
+bool close_file(file& f)
+{
+    if (f.fd < 0)
+        return false;
+    if (close_fd(f.fd) != 0)
+        fail(f, "cannot close", reason_of(errno));
+    f.fd = -1;
+    return !f.failed;
+}
+
+std::string beside(const std::string& name, const char* ending) { return name.substr(0, name.size() - 4) + ending; }
+
+bool bmp_name(const std::string& a)
+{
+    const char* e = a.c_str() + a.size() - (a.size() < 4 ? 0 : 4);
+    return a.size() >= 4 && e[0] == '.' && (e[1] | 0x20) == 'b' && (e[2] | 0x20) == 'm' && (e[3] | 0x20) == 'p';
+}
+
+bool open_input(file& f, run_files& run)
+{
+    f.fd = open_name(f.name, O_RDONLY);
+    file_status st{};
+    const int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    // (a socket's open fails with ENXIO)
+    const bool regular = error == 0 ? S_ISREG(st.st_mode) : error != ENXIO;
+    f.missing = error == ENOENT;
+    f.id = error == 0 ? identity_of(f.fd, st) : identity{};
+    const auto held = f.id.known ? run.held.emplace(f.id, f.name).first : run.held.end();
+    const std::string output = held != run.held.end() && !bmp_name(held->second) ? held->second : "";
+    if (error != 0 || !regular || !output.empty())
+        refuse(f, "cannot open for reading",
+               !output.empty() ? "it is the same file as " + shown(output) : regular ? reason_of(error) : "not a regular file");
+    f.size = f.fd < 0 ? 0 : static_cast<std::int64_t>(st.st_size);
+    return regular && output.empty();
+}
+
+void open_output(file& f, run_files& run)
+{
+    const char* what = "cannot open for writing";
+    int error = 0;
+    for (int tries = 0; tries < 2 && f.fd < 0; ++tries) {
+        if ((f.fd = open_name(f.name, O_WRONLY)) >= 0 || (error = errno) != ENOENT)
+            break;
+        // O_EXCL follows no final link and takes no file that appeared meanwhile.
+        if ((f.fd = open_name(f.name, O_WRONLY | O_CREAT | O_EXCL)) >= 0 || (error = errno) != EEXIST)
+            break;
+        if (link_at(f.name, true))
+            return fail(f, what, "not writing through a dangling symbolic link");
+    }
+    const bool created = f.fd >= 0 && error == ENOENT;
+    file_status st{};
+    error = f.fd < 0 ? error : status_of(f.fd, st) != 0 ? errno : 0;
+    if (error == 0) {
+        f.id = identity_of(f.fd, st);
+        std::string same = f.id.known && run.held.contains(f.id) ? run.held.at(f.id) : "";
+        // Only an input whose links end at this output's name can be it: so a name costs the same among many.
+        for (const std::string& end : {f.name.substr(f.name.find_last_of('/') + 1), std::string()})
+            for (auto [it, last] = run.dangling.equal_range(end); created && same.empty() && it != last; ++it)
+                if (identity_by_name(it->second) == f.id)
+                    same = it->second;
+        if (!same.empty()) {
+            refuse(f, what, "it is the same file as " + shown(same));
+            if (created)
+                remove_file(f.name);  // the run's own new file, by the name it created it by
+            return;
+        }
+        // Only a regular file with bytes in it is emptied: a device takes no truncation.
+        if (S_ISREG(st.st_mode) && st.st_size > 0 && empty(f.fd) != 0)
+            error = errno;
+    }
+    if (error != 0 || f.fd < 0)
+        return refuse(f, what, reason_of(error));
+    if (!S_ISCHR(st.st_mode))  // a device keeps no bytes to mix
+        run.held.emplace(f.id, f.name);
+    if (created)
+        keep_owner_access(f.fd, st);
+    if (!S_ISREG(st.st_mode))
+        wait_in_writes(f.fd, f.id);
+}
+
+std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n)
+{
+    std::size_t got = 0;
+    while (f.fd >= 0 && !f.failed && got < n) {
+        const long r = read_at(f.fd, static_cast<char*>(p) + got, n - got, at + static_cast<std::int64_t>(got));
+        if (r > 0)
+            got += static_cast<std::size_t>(r);
+        else if (r == 0 || errno != EINTR)
+            fail(f, "read error", r == 0 ? "file became shorter while being read" : reason_of(errno));
+    }
+    return got;
+}
+
+void write_bytes(file& f, const void* p, std::size_t n)
+{
+    for (std::size_t done = 0; f.fd >= 0 && !f.failed && done < n;) {
+        errno = 0;
+        const long r = write_some(f.fd, static_cast<const char*>(p) + done, n - done);
+        if (r > 0)
+            done += static_cast<std::size_t>(r);
+        else if (errno == EPIPE && f.fd == 1)
+            f.failed = f.reader_left = true;
+        else if (errno != EINTR)
+            fail(f, "write error", reason_of(errno));
+    }
+}
+
+std::unique_ptr<unsigned char[]> buffer_for(file& f, std::int64_t n)
+{
+    std::unique_ptr<unsigned char[]> b(new (std::nothrow) unsigned char[static_cast<std::size_t>(n)]);
+    if (!b)
+        fail(f, "cannot allocate a buffer", reason_of(ENOMEM));
+    return b;
+}
+
+std::string stream_file(int fd, const std::vector<std::string>& names)
+{
+    file_status st{};
+    const identity id = status_of(fd, st) == 0 && !S_ISCHR(st.st_mode) ? identity_of(fd, st) : identity{};
+    for (std::size_t i = 0; i < names.size() && id.known; ++i)
+        for (const std::string& f : {names[i], beside(names[i], ".out"), beside(names[i], ".txt")}) {
+            const identity other = identity_by_name(f);
+            if (other.known && other.index[0] == id.index[0] && other.index[1] == id.index[1] &&
+                (other.volume == id.volume || (stream_volume_unknown && id.volume == 0)))
+                return f;
+        }
+    return "";
+}
+
+} // namespace bmplist
