@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bmplist.h"
+#include "decode.h"
 
 #include <array>
 #include <cstdint>
