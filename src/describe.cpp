@@ -152,7 +152,7 @@ std::vector<warning> describe_picture(const picture_counts& counts)
     // The hint of each hint_kind but the header's, so that the same kind gives the same hint.
     const std::string hints[] = {
         "",
-        "invert the picture before making it one bit, or, " + flatten + "; " + recipes,
+        "invert the picture before making it one bit, or, " + flatten + "; where it is meant, --allow mostly-set; " + recipes,
         "lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in "
         "the page bmplist.html, which does; " + std::string(recipes),
         "draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; " +

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -72,13 +74,24 @@ bool close_file(file& f)
     return !f.failed;
 }
 
-std::string beside(const std::string& name, const char* ending) { return name.substr(0, name.size() - 4) + ending; }
-
-bool bmp_name(const std::string& a)
+std::size_t ending_size(const std::string& name, bool pictures_only)
 {
-    const char* e = a.c_str() + a.size() - (a.size() < 4 ? 0 : 4);
-    return a.size() >= 4 && e[0] == '.' && (e[1] | 0x20) == 'b' && (e[2] | 0x20) == 'm' && (e[3] | 0x20) == 'p';
+    // Pictures' endings, and .bmp last.
+    constexpr const char* endings[] = {".png", ".gif", ".jpg", ".jpeg", ".tga", ".pbm", ".pgm", ".ppm", ".pnm", ".bmp"};
+    for (const char* e : endings) {
+        const std::size_t n = std::strlen(e);
+        if (name.size() < n || (pictures_only && e == endings[std::size(endings) - 1]))
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < n; ++i)
+            same = same && (name[name.size() - n + i] | (i > 0 ? 0x20 : 0)) == e[i];
+        if (same)
+            return n;
+    }
+    return 0;
 }
+
+std::string beside(const std::string& name, const char* ending) { return name.substr(0, name.size() - ending_size(name, false)) + ending; }
 
 bool open_input(file& f, run_files& run)
 {
@@ -90,7 +103,7 @@ bool open_input(file& f, run_files& run)
     f.missing = error == ENOENT;
     f.id = error == 0 ? identity_of(f.fd, st) : identity{};
     const auto held = f.id.known ? run.held.emplace(f.id, f.name).first : run.held.end();
-    const std::string output = held != run.held.end() && !bmp_name(held->second) ? held->second : "";
+    const std::string output = held != run.held.end() && ending_size(held->second, false) == 0 ? held->second : "";
     if (error != 0 || !regular || !output.empty())
         refuse(f, "cannot open for reading",
                !output.empty() ? "it is the same file as " + shown(output) : regular ? reason_of(error) : "not a regular file");
@@ -144,6 +157,11 @@ void open_output(file& f, run_files& run)
 
 std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n)
 {
+    if (f.bytes != nullptr && !f.failed) {
+        const std::size_t got = at >= f.size ? 0 : std::min(n, static_cast<std::size_t>(f.size - at));
+        std::memcpy(p, f.bytes + at, got);
+        return got;
+    }
     std::size_t got = 0;
     while (f.fd >= 0 && !f.failed && got < n) {
         const long r = read_at(f.fd, static_cast<char*>(p) + got, n - got, at + static_cast<std::int64_t>(got));
@@ -177,12 +195,12 @@ std::unique_ptr<unsigned char[]> buffer_for(file& f, std::int64_t n)
     return b;
 }
 
-std::string stream_file(int fd, const std::vector<std::string>& names)
+std::string stream_file(int fd, const std::vector<std::string>& names, bool c_out)
 {
     file_status st{};
     const identity id = status_of(fd, st) == 0 && !S_ISCHR(st.st_mode) ? identity_of(fd, st) : identity{};
     for (std::size_t i = 0; i < names.size() && id.known; ++i)
-        for (const std::string& f : {names[i], beside(names[i], ".out"), beside(names[i], ".txt")}) {
+        for (const std::string& f : {names[i], beside(names[i], ".out"), beside(names[i], ".txt"), beside(names[i], c_out ? ".h" : ".out")}) {
             const identity other = identity_by_name(f);
             if (other.known && other.index[0] == id.index[0] && other.index[1] == id.index[1] &&
                 (other.volume == id.volume || (stream_volume_unknown && id.volume == 0)))

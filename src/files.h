@@ -34,6 +34,7 @@ struct file {
     bool failed = false;
     bool reader_left = false;  // standard output's reader left, which is no failure
     bool missing = false;      // an input not there at its open
+    const unsigned char* bytes = nullptr;  // where set, the size bytes read in place of the file's
 };
 
 // Fails f, printing its message where it had not failed before.
@@ -50,10 +51,12 @@ struct run_files {
     std::unordered_multimap<std::string, std::string> dangling;
 };
 
-// Returns name, which ends in ".bmp", with ending in place of those four bytes.
+// Returns the length of the ending of name that makes it an input, a picture's
+// (.png, .gif, .jpg, .jpeg, .tga, .pbm, .pgm, .ppm, .pnm) or unless pictures_only
+// .bmp, its letters in either case, or 0 where it has none.
+std::size_t ending_size(const std::string& name, bool pictures_only);
+// Returns name, an input's, with ending in place of its ending.
 std::string beside(const std::string& name, const char* ending);
-// Whether a name ends in .bmp: the last four bytes, only the letters in either case.
-bool bmp_name(const std::string& a);
 
 // Opens f for reading and holds it, as it may have become a link to one of its outputs since the start; returns
 // false where it is no regular file or one of the run's outputs (a link Wine hides), which then gets no outputs.
@@ -68,8 +71,8 @@ std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n);
 void write_bytes(file& f, const void* p, std::size_t n);
 // Returns a buffer of n bytes, or none, and f failed, where there is no memory for it.
 std::unique_ptr<unsigned char[]> buffer_for(file& f, std::int64_t n);
-// The run's file that standard stream fd is, or "" where it is none of them;
+// The run's file (NAME.h too where c_out) that standard stream fd is, or "" where it is none of them;
 // a character device such as /dev/null keeps no bytes to mix.
-std::string stream_file(int fd, const std::vector<std::string>& names);
+std::string stream_file(int fd, const std::vector<std::string>& names, bool c_out);
 
 } // namespace bmplist

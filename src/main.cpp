@@ -2,10 +2,13 @@
 // its row bytes top row first, and NAME.txt, their listing, in one pass. Every
 // failure is reported and makes the exit status 1, but never stops the run.
 #include "bmplist.h"
+#include "decode.h"
 #include "files.h"
 #include "os.h"
+#include "picture.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,16 +21,33 @@ namespace bmplist {
 namespace {
 
 const char usage[] =
-    "usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]\n"
+    "usage: bmplist [OPTION ...] [--] [NAME.bmp | PICTURE ...]\n"
     "       bmplist --help | -h | --version\n"
     "\n"
     "Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 1 to 32\n"
     "pixels wide with a 62-byte header, into NAME.out beside it (one byte a row,\n"
     "top row first) and NAME.txt (the bytes as one line of $<hex>, ended by CR LF),\n"
-    "replacing both. It reads no settings and writes over none of its bitmaps.\n"
+    "replacing both. A PICTURE (.png .gif .jpg .jpeg .tga .pbm .pgm .ppm .pnm),\n"
+    "8 pixels wide as the display shows it, is made one bit (lit where darker than\n"
+    "the threshold) and laid out for the display first. It reads no settings and\n"
+    "writes over none of its inputs.\n"
     "\n"
-    "  --preview  also print each row's 32 pixels beside the bits of its byte\n"
-    "  --strict   make every warning exit status 1 (the files are the same)\n"
+    "  --preview          also print each row's 32 pixels beside the bits of its byte\n"
+    "  --strict           make every warning exit status 1 (the files are the same)\n"
+    "  --allow KIND       neither print nor count warnings of KIND (the [kind] that\n"
+    "                     ends their line); repeatable\n"
+    "  --c                also write NAME.h, the bytes as a C array\n"
+    "Pictures (and with --as-picture, each NAME.bmp too):\n"
+    "  --as-picture       take each NAME.bmp as a picture\n"
+    "  --threshold N      lit where the grey is below N, 1 to 255 (128)\n"
+    "  --invert           lit where lighter instead\n"
+    "  --background RRGGBB  what transparent pixels are flattened onto (ffffff)\n"
+    "  --fit ROWS         scale to fit 8 columns by ROWS rows, keeping proportions\n"
+    "  --rotate DEGREES   turn clockwise by 90, 180 or 270\n"
+    "  --flip-h, --flip-v flip the picture turned, left to right or top to bottom\n"
+    "  --columns-from N   keep the 8 columns from column N of a wider picture\n"
+    "  --placement layout|drawn  lay 8 columns out for the display (layout), or\n"
+    "                     take 32 columns as drawn\n"
     "\n"
     "What would not show as drawn gets a warning and a hint; a failure, a message\n"
     "and exit status 1; a usage error, exit status 2 with no file touched.\n"
@@ -39,10 +59,19 @@ constexpr std::int64_t block_rows = std::int64_t{1} << 16;
 constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 
 
+// The hints of a picture's warnings, by hint_kind, in the options that fix them.
+const char* const picture_hints[] = {
+    "", "for a drawing light on dark add --invert, or where it is meant to be mostly lit, --allow mostly-set",
+    "--placement layout lays an 8-column drawing out for the display",
+    "draw the display's 8 columns in pixels 6, 7 and 26 to 31, or give an 8-column drawing --placement layout",
+    "", "a pixel is lit where darker than the threshold (128): raise it with --threshold N, or add --invert"};
+
 // The one pass: blocks of rows from the bitmap's end, folded into packed, listed
-// from those bytes into listing and previewed while no step failed, zero bytes
-// for rows not read; then its warnings, in one write, and returns how many.
-int convert_rows(file& bitmap, file& packed, file& listing, file* preview)
+// from those bytes into listing (and where asked into header as C) and previewed
+// while no step failed, zero bytes for rows not read; then its warnings, found's
+// first, but those of the kinds allowed, in one write, and returns how many.
+int convert_rows(file& bitmap, file& packed, file& listing, file* header, file* preview, std::vector<warning> found,
+                 unsigned allowed, bool picture)
 {
     const std::int64_t rows = bitmap.fd < 0 ? 0 : whole_rows(bitmap.size);
     const std::int64_t block = std::clamp<std::int64_t>(rows, 1, block_rows);
@@ -54,8 +83,14 @@ int convert_rows(file& bitmap, file& packed, file& listing, file* preview)
     auto text = buffer_for(listing, static_cast<std::int64_t>(listing_max(static_cast<std::size_t>(block))));
     const std::int64_t lines_max = std::min(block, preview_rows);
     auto lines = preview ? buffer_for(*preview, lines_max * static_cast<std::int64_t>(preview_line_max)) : nullptr;
-    if (!in || !bytes || !text)
+    auto c_text = header ? buffer_for(*header, static_cast<std::int64_t>(c_max(static_cast<std::size_t>(block)))) : nullptr;
+    if (!in || !bytes || !text || (header && !c_text))
         return 0;
+    if (header) {
+        const std::string stem = beside(bitmap.name, "");
+        const std::string head = c_head(c_name(stem.substr(stem.find_last_of(path_separators) + 1)), rows);
+        write_bytes(*header, head.data(), head.size());
+    }
     const std::size_t got = read_bytes(bitmap, 0, in.get(), head + (one_read ? static_cast<std::size_t>(rows * row_bytes) : 0));
     unsigned char seen[pixel_data_offset];
     const std::size_t seen_size = std::min(got, head);
@@ -77,6 +112,9 @@ int convert_rows(file& bitmap, file& packed, file& listing, file* preview)
         done += n;
         write_bytes(listing, text.get(), list_block(bytes.get(), static_cast<std::size_t>(n), first, done == rows,
                                                    reinterpret_cast<char*>(text.get())));
+        if (header)
+            write_bytes(*header, c_text.get(), c_block(bytes.get(), static_cast<std::size_t>(n), static_cast<std::size_t>(done - n),
+                                                      done == rows, reinterpret_cast<char*>(c_text.get())));
         const bool previewed = lines && !preview->failed && !bitmap.failed && !packed.failed && !listing.failed;
         for (std::int64_t j = n; previewed && j > 0 && !preview->failed;) {
             std::size_t used = 0;
@@ -85,41 +123,142 @@ int convert_rows(file& bitmap, file& packed, file& listing, file* preview)
             write_bytes(*preview, lines.get(), used);
         }
     }
+    if (header && rows == 0)
+        write_bytes(*header, c_text.get(), c_block(bytes.get(), 0, 0, true, reinterpret_cast<char*>(c_text.get())));
     if (bitmap.fd < 0 || seen_size < head)
         return 0;
     std::string said;
-    const std::vector<warning> found = describe_bitmap(seen, seen_size, bitmap.size, counts, !bitmap.failed);
+    for (warning& w : describe_bitmap(seen, seen_size, bitmap.size, counts, !bitmap.failed))
+        found.push_back(std::move(w));
+    settle_warnings(found, allowed);
+    for (warning& w : found)
+        w.hint = picture && w.hint_id < hint_kind::fit_to_display ? picture_hints[static_cast<int>(w.hint_id)] : w.hint;
     for (const warning& w : found)
-        said += message(bitmap.name, "warning", w.text) + (w.repeated ? "" : message(bitmap.name, "hint", w.hint));
+        said += message(bitmap.name, "warning", w.text + " [" + kind_names[static_cast<int>(w.kind)] + "]") +
+                (w.repeated ? "" : message(bitmap.name, "hint", w.hint));
     print(said);
     return static_cast<int>(found.size());
 }
 
 struct options {
-    bool help = false, version = false, preview = false, strict = false, usage_error = false;
+    bool help = false, version = false, preview = false, strict = false, usage_error = false, c_out = false;
+    bool as_picture = false;
+    unsigned allowed = 0;
+    picture_options picture;
+    std::string picture_option;  // the first picture option given
     std::vector<std::string> names;
 };
+
+// Returns the number s spells in decimal, where it is one from low to high, else -1.
+std::int64_t number_in(const std::string& s, std::int64_t low, std::int64_t high)
+{
+    std::int64_t n = 0;
+    for (const char c : s)
+        n = c < '0' || c > '9' || n > high ? high + 1 : 10 * n + (c - '0');
+    return s.empty() || n < low || n > high ? -1 : n;
+}
+
+// Returns whether value (of option key) was taken into o: false for a value it does not take.
+bool take_value(options& o, const std::string& key, const std::string& value)
+{
+    picture_options& p = o.picture;
+    std::int64_t n = -1;
+    if (key == "--allow")
+        return (o.allowed |= kinds_named(value)) != 0 && kinds_named(value) != 0;
+    if (key == "--threshold" && (n = number_in(value, 1, 255)) > 0)
+        return p.threshold = static_cast<int>(n), true;
+    if (key == "--fit" && (n = number_in(value, 1, max_picture_rows)) > 0)
+        return p.fit = true, p.fit_rows = n, true;
+    if (key == "--rotate" && (n = number_in(value, 0, 270)) >= 0 && n % 90 == 0)
+        return p.rotate = static_cast<int>(n), true;
+    if (key == "--columns-from" && (n = number_in(value, 0, max_picture_pixels)) >= 0)
+        return p.columns_from = n, p.window_chosen = true, true;
+    if (key == "--placement" && (value == "layout" || value == "drawn"))
+        return p.layout = value == "layout", true;
+    if (key == "--background" && value.size() == 6 && value.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+        for (int c = 0; c < 3; ++c)
+            p.background[c] = static_cast<std::uint8_t>(std::stoi(value.substr(2 * c, 2), nullptr, 16));
+        return true;
+    }
+    return false;
+}
+
+// What each option that takes a value takes, for its usage error.
+constexpr const char* value_options[][2] = {
+    {"--allow", "a warning's kind: header, mostly-set, early-columns, past-width, not-as-drawn, none-set, columns-cut or rows-cut"},
+    {"--threshold", "a number from 1 to 255"}, {"--fit", "a number of rows from 1 to 65535"},
+    {"--rotate", "90, 180 or 270"}, {"--columns-from", "a column from 0"}, {"--placement", "layout or drawn"},
+    {"--background", "a colour as six hex digits, RRGGBB"}};
 
 options parse(const std::vector<std::string>& args)
 {
     options o;
     bool more_options = true;
+    const auto usage_error = [&o](const std::string& text) {
+        print("bmplist: " + text + " (see bmplist --help)\n");
+        o.usage_error = true;
+    };
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        const std::size_t equals = a.starts_with("--") ? a.find('=') : std::string::npos;
+        const std::string key = a.substr(0, equals);
+        const auto takes = std::find_if(std::begin(value_options), std::end(value_options), [&key](const auto& v) { return key == v[0]; });
         if (more_options && a == "--")
             more_options = false;
         else if (more_options && (a == "--help" || a == "-h"))
             o.help = true;
-        else if (more_options && (a == "--version" || a == "--preview" || a == "--strict"))
-            (a == "--version" ? o.version : a == "--preview" ? o.preview : o.strict) = true;
-        else if ((more_options && a.starts_with("-")) || !bmp_name(a)) {
-            print(more_options && a.starts_with("-") ? "bmplist: unknown argument " + shown(a, "'") + " (see bmplist --help)\n"
-                                                     : "bmplist: " + shown(a, "'") + " does not end in .bmp (see bmplist --help)\n");
-            o.usage_error = true;
-        } else
+        else if (more_options && (a == "--version" || a == "--preview" || a == "--strict" || a == "--c"))
+            (a == "--version" ? o.version : a == "--preview" ? o.preview : a == "--strict" ? o.strict : o.c_out) = true;
+        else if (more_options && (a == "--as-picture" || a == "--invert" || a == "--flip-h" || a == "--flip-v")) {
+            (a == "--as-picture" ? o.as_picture : a == "--invert" ? o.picture.invert : a == "--flip-h" ? o.picture.flip_h : o.picture.flip_v) = true;
+            o.picture_option = o.picture_option.empty() && a != "--as-picture" ? a : o.picture_option;
+        } else if (more_options && takes != std::end(value_options)) {
+            if (equals == std::string::npos && i + 1 == args.size())
+                usage_error(key + " takes " + (*takes)[1]);
+            else if (const std::string value = equals == std::string::npos ? args[++i] : a.substr(equals + 1); !take_value(o, key, value))
+                usage_error(key + " takes " + (*takes)[1] + ", not " + shown(value, "'"));
+            else if (key != "--allow" && o.picture_option.empty())
+                o.picture_option = key;
+        } else if (more_options && a.starts_with("-"))
+            usage_error("unknown argument " + shown(a, "'"));
+        else if (ending_size(a, false) == 0)
+            usage_error(shown(a, "'") + " does not end in .bmp or a picture's ending (.png, .gif, .jpg, .jpeg, .tga, .pbm, .pgm, .ppm, .pnm)");
+        else
             o.names.push_back(a);
     }
+    const bool any_picture = std::any_of(o.names.begin(), o.names.end(), [&o](const std::string& n) { return o.as_picture || ending_size(n, true) > 0; });
+    if (!o.usage_error && !o.picture_option.empty() && !any_picture)
+        usage_error(o.picture_option + " is for pictures, and no name is one: a NAME.bmp is taken as a picture with --as-picture");
     return o;
+}
+
+// Reads the picture f and returns the bitmap the conversion reads of it, with
+// the picture's own warnings in found, or nothing, and f failed, where it cannot.
+std::vector<unsigned char> picture_bitmap(file& f, const picture_options& o, std::vector<warning>& found)
+{
+    // No picture within the limits comes near; stb_image takes sizes as int.
+    constexpr std::int64_t most = std::int64_t{1} << 30;
+    if (f.size > most) {
+        fail(f, "cannot read the picture", std::to_string(f.size) + " bytes, more than the 1 GiB a picture file may have");
+        return {};
+    }
+    auto in = buffer_for(f, f.size);
+    rgba_picture p;
+    if (!in || read_bytes(f, 0, in.get(), static_cast<std::size_t>(f.size)) != static_cast<std::size_t>(f.size))
+        return {};
+    if (const std::string why = decode_picture(in.get(), static_cast<std::size_t>(f.size), o.rotate % 180 != 0, p); !why.empty()) {
+        fail(f, "cannot read the picture", why);
+        return {};
+    }
+    const picture_plan plan = plan_picture(p.width, p.height, o);
+    found = plan.warnings;
+    std::vector<unsigned char> rows(static_cast<std::size_t>(row_bytes * plan.rows)), bitmap(rows.size() + pixel_data_offset);
+    picture_rows(p.pixels.get(), p.width, p.height, o, plan, rows.data());
+    const auto h = bmp_header(plan.rows);
+    std::copy(h.begin(), h.end(), bitmap.begin());
+    for (std::int64_t r = 0; r < plan.rows; ++r)
+        std::copy_n(rows.begin() + row_bytes * r, row_bytes, bitmap.end() - row_bytes * (r + 1));
+    return bitmap;
 }
 
 struct preview_to {
@@ -127,31 +266,44 @@ struct preview_to {
     bool wanted, headed, started = false;
 };
 
-// Converts one bitmap and, where the preview is wanted and its files opened,
-// previews it in the same pass under its header; its warnings come after.
-bool convert(const std::string& name, run_files& run, preview_to& preview, int& warnings)
+// Converts one bitmap or picture and, where the preview is wanted and its files
+// opened, previews it in the same pass under its header; its warnings come after.
+bool convert(const std::string& name, const options& o, run_files& run, preview_to& preview, int& warnings)
 {
-    file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")};
+    file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")}, header{beside(name, ".h")};
     if (open_input(bitmap, run)) {
         // A missing input may become a link to an output meanwhile: the new outputs are held against it too.
         const auto self = bitmap.missing ? run.dangling.emplace("", name) : run.dangling.end();
         open_output(packed, run);
         open_output(listing, run);
+        if (o.c_out)
+            open_output(header, run);
         if (self != run.dangling.end())
             run.dangling.erase(self);
     }
+    std::vector<warning> found;
+    std::vector<unsigned char> made;
+    const bool picture = ending_size(name, !o.as_picture) > 0;
+    if (picture && bitmap.fd >= 0 && !bitmap.failed) {
+        made = picture_bitmap(bitmap, o.picture, found);
+        bitmap.bytes = made.data();
+        bitmap.size = static_cast<std::int64_t>(made.size());
+    }
     file* shown_on = nullptr;
-    if (preview.wanted && !bitmap.failed && !packed.failed && !listing.failed) {
+    if (preview.wanted && !bitmap.failed && !packed.failed && !listing.failed && !header.failed) {
         // Several previews are told apart as head tells files apart.
-        const std::string header = (preview.started ? "\n==> " : "==> ") + shown(name) + " <==\n";
+        const std::string head = (preview.started ? "\n==> " : "==> ") + shown(name) + " <==\n";
         if (preview.headed)
-            write_bytes(preview.out, header.data(), header.size());
+            write_bytes(preview.out, head.data(), head.size());
         preview.started = true;
         shown_on = &preview.out;
     }
-    warnings += convert_rows(bitmap, packed, listing, shown_on);
+    if (!picture || !bitmap.failed)
+        warnings += convert_rows(bitmap, packed, listing, o.c_out ? &header : nullptr, shown_on, std::move(found), o.allowed,
+                                 picture);
     bool ok = close_file(packed);
     ok &= close_file(listing);
+    ok &= !o.c_out || close_file(header);
     return close_file(bitmap) && ok;
 }
 
@@ -182,17 +334,17 @@ int run(const std::vector<std::string>& args)
                 run.dangling.emplace(end_of_links(name), name);
         // Standard output and error are held against every file of the run before anything is written.
         // Messages into one of the files would change it: they go nowhere, and the run fails.
-        if (!stream_file(2, o.names).empty()) {
+        if (!stream_file(2, o.names, o.c_out).empty()) {
             ok = false;
             (void)!std::freopen(null_device, "w", stderr);  // where it cannot, there is nowhere to say so
         }
-        if (const std::string f = o.preview ? stream_file(1, o.names) : ""; !f.empty()) {
+        if (const std::string f = o.preview ? stream_file(1, o.names, o.c_out) : ""; !f.empty()) {
             fail(out, ("it is the same file as " + shown(f)).c_str(), "");
             o.preview = false;
         }
         preview_to preview{out, o.preview, o.names.size() > 1};
         for (const std::string& name : o.names)
-            ok &= convert(name, run, preview, warnings);
+            ok &= convert(name, o, run, preview, warnings);
     } catch (const std::bad_alloc&) {
         // Buffers say so themselves; this is for the little memory a name or a message takes.
         print("bmplist: cannot allocate memory\n");

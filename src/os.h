@@ -32,6 +32,8 @@ using file_status = struct _stat64;
 inline constexpr bool stream_volume_unknown = true;
 // The name of the device that takes every byte and keeps none.
 inline constexpr char null_device[] = "NUL";
+// What ends a folder's name in a path.
+inline constexpr char path_separators[] = "/\\:";
 #else
 // What the system tells of an open file: its type, modes and size.
 using file_status = struct stat;
@@ -39,6 +41,8 @@ using file_status = struct stat;
 inline constexpr bool stream_volume_unknown = false;
 // The name of the device that takes every byte and keeps none.
 inline constexpr char null_device[] = "/dev/null";
+// What ends a folder's name in a path.
+inline constexpr char path_separators[] = "/";
 #endif
 
 // Fills st with what the system tells of the open file fd; returns 0, or -1.
