@@ -23,7 +23,7 @@ constexpr const char* fix_texts[] = {
     ("save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space "
      "information\""),
     "save it with 1 bit per pixel", "save it as a one-bit BMP with its pixels at byte 62",
-    "crop or scale it to 32 pixels wide", "save it uncompressed", "save it bottom-up", "save it again",
+    "make the drawing 8 pixels wide (1 to 32 once laid out)", "save it uncompressed", "save it bottom-up", "save it again",
 };
 
 std::string join(const std::vector<std::string>& phrases)
@@ -34,13 +34,16 @@ std::string join(const std::vector<std::string>& phrases)
     return text;
 }
 
-warning header_warning(const std::string& text, unsigned fixes)
+// A file that holds a header at all may be a picture, which the decoder takes as it is.
+warning header_warning(const std::string& text, unsigned fixes, bool picture = true)
 {
     std::vector<std::string> h;
     for (unsigned k = 0; k < std::size(fix_texts); ++k)
         if (fixes & 1u << k)
             h.emplace_back(fix_texts[k]);
-    return {warning_kind::header, {fixes}, hint_kind::fix_header, false, false, text, join(h) + "; " + recipes};
+    const bool as_picture = picture && (fixes & ~unsigned{fix_again}) != 0;
+    return {warning_kind::header, {fixes}, hint_kind::fix_header, false, false, text,
+            join(h) + (as_picture ? "; or convert it as a picture: bmplist --as-picture" : "") + "; " + recipes};
 }
 
 std::string plural(std::int64_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
@@ -113,7 +116,7 @@ std::optional<warning> describe_header(const unsigned char* head, std::size_t he
         const std::string found = head_size == 0 ? "an empty file, not a BMP"
                                                  : "only " + std::to_string(head_size) +
                                                        " bytes: not a BMP file (that takes at least 62)";
-        return header_warning(found + "; " + no_rows, fix_format);
+        return header_warning(found + "; " + no_rows, fix_format, false);
     }
     if (head[0] != 'B' || head[1] != 'M')
         return header_warning(
