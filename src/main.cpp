@@ -59,19 +59,31 @@ constexpr std::int64_t block_rows = std::int64_t{1} << 16;
 constexpr std::int64_t preview_rows = std::int64_t{1} << 12;
 
 
-// The hints of a picture's warnings, by hint_kind, in the options that fix them.
-const char* const picture_hints[] = {
-    "", "for a drawing light on dark add --invert, or where it is meant to be mostly lit, --allow mostly-set",
-    "--placement layout lays an 8-column drawing out for the display",
-    "draw the display's 8 columns in pixels 6, 7 and 26 to 31, or give an 8-column drawing --placement layout",
-    "", "a pixel is lit where darker than the threshold (128): raise it with --threshold N, or add --invert"};
+// The hint of a picture's warning of hint_kind h, in the options that fix it as o stands.
+std::string picture_hint(hint_kind h, const picture_options& o)
+{
+    const std::string invert = o.invert ? "leave out --invert" : "add --invert";
+    switch (h) {
+    case hint_kind::invert:
+        return "for a drawing " + std::string(o.invert ? "dark on light " : "light on dark ") + invert +
+               ", or where it is meant to be mostly lit, --allow mostly-set";
+    case hint_kind::check_colours:
+        return "a pixel is lit where " + std::string(o.invert ? "lighter" : "darker") + " than the threshold (" +
+               std::to_string(o.threshold) + "): " + (o.invert ? "lower" : "raise") + " it with --threshold N, or " + invert;
+    case hint_kind::lay_out_narrow:
+    case hint_kind::draw_in_layout:
+        return "draw the display's 8 columns in pixels 6, 7 and 26 to 31, or give an 8-column drawing --placement layout";
+    default:
+        return "";
+    }
+}
 
 // The one pass: blocks of rows from the bitmap's end, folded into packed, listed
 // from those bytes into listing (and where asked into header as C) and previewed
 // while no step failed, zero bytes for rows not read; then its warnings, found's
 // first, but those of the kinds allowed, in one write, and returns how many.
 int convert_rows(file& bitmap, file& packed, file& listing, file* header, file* preview, std::vector<warning> found,
-                 unsigned allowed, bool picture)
+                 unsigned allowed, const picture_options* picture)
 {
     const std::int64_t rows = bitmap.fd < 0 ? 0 : whole_rows(bitmap.size);
     const std::int64_t block = std::clamp<std::int64_t>(rows, 1, block_rows);
@@ -132,7 +144,7 @@ int convert_rows(file& bitmap, file& packed, file& listing, file* header, file* 
         found.push_back(std::move(w));
     settle_warnings(found, allowed);
     for (warning& w : found)
-        w.hint = picture && w.hint_id < hint_kind::fit_to_display ? picture_hints[static_cast<int>(w.hint_id)] : w.hint;
+        w.hint = picture && w.hint_id != hint_kind::fit_to_display ? picture_hint(w.hint_id, *picture) : w.hint;
     for (const warning& w : found)
         said += message(bitmap.name, "warning", w.text + " [" + kind_names[static_cast<int>(w.kind)] + "]") +
                 (w.repeated ? "" : message(bitmap.name, "hint", w.hint));
@@ -163,8 +175,8 @@ bool take_value(options& o, const std::string& key, const std::string& value)
 {
     picture_options& p = o.picture;
     std::int64_t n = -1;
-    if (key == "--allow")
-        return (o.allowed |= kinds_named(value)) != 0 && kinds_named(value) != 0;
+    if (const unsigned kinds = kinds_named(value); key == "--allow")
+        return o.allowed |= kinds, kinds != 0;
     if (key == "--threshold" && (n = number_in(value, 1, 255)) > 0)
         return p.threshold = static_cast<int>(n), true;
     if (key == "--fit" && (n = number_in(value, 1, max_picture_rows)) > 0)
@@ -226,7 +238,7 @@ options parse(const std::vector<std::string>& args)
         else
             o.names.push_back(a);
     }
-    const bool any_picture = std::any_of(o.names.begin(), o.names.end(), [&o](const std::string& n) { return o.as_picture || ending_size(n, true) > 0; });
+    const bool any_picture = o.as_picture || std::any_of(o.names.begin(), o.names.end(), [](const std::string& n) { return ending_size(n, true) > 0; });
     if (!o.usage_error && !o.picture_option.empty() && !any_picture)
         usage_error(o.picture_option + " is for pictures, and no name is one: a NAME.bmp is taken as a picture with --as-picture");
     return o;
@@ -300,7 +312,7 @@ bool convert(const std::string& name, const options& o, run_files& run, preview_
     }
     if (!picture || !bitmap.failed)
         warnings += convert_rows(bitmap, packed, listing, o.c_out ? &header : nullptr, shown_on, std::move(found), o.allowed,
-                                 picture);
+                                 picture ? &o.picture : nullptr);
     bool ok = close_file(packed);
     ok &= close_file(listing);
     ok &= !o.c_out || close_file(header);
