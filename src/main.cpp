@@ -158,6 +158,7 @@ struct options {
     unsigned allowed = 0;
     picture_options picture;
     std::string picture_option;  // the first picture option given
+    std::string errors;          // the usage errors' messages
     std::vector<std::string> names;
 };
 
@@ -207,7 +208,7 @@ options parse(const std::vector<std::string>& args)
     options o;
     bool more_options = true;
     const auto usage_error = [&o](const std::string& text) {
-        print("bmplist: " + text + " (see bmplist --help)\n");
+        o.errors += "bmplist: " + text + " (see bmplist --help)\n";
         o.usage_error = true;
     };
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -324,19 +325,33 @@ int run(const std::vector<std::string>& args)
     prepare_process();
     // A run replaces files: neither a mistyped option nor --help may start one.
     options o = parse(args);
-    if (o.usage_error)
-        return 2;
-    file out{"standard output", 1};
-    if (o.help || o.version) {
-        const std::string text = o.help ? usage : "bmplist " BMPLIST_VERSION "\n";
-        write_bytes(out, text.data(), text.size());
-        return !out.failed || out.reader_left ? 0 : 1;
-    }
     if (o.names.empty())
         o.names.emplace_back("display.bmp");
+    file out{"standard output", 1};
     bool ok = true;
     int warnings = 0;
     try {
+        // Standard output and error are held against every file of the run before anything is written, on every
+        // path. Messages into one of the files would change it: they go nowhere, and the run fails.
+        if (!stream_file(2, o.names, o.c_out).empty()) {
+            ok = false;
+            (void)!std::freopen(null_device, "w", stderr);  // where it cannot, there is nowhere to say so
+        }
+        if (o.usage_error) {
+            print(o.errors);
+            return 2;
+        }
+        if (const std::string f = o.preview || o.help || o.version ? stream_file(1, o.names, o.c_out) : ""; !f.empty()) {
+            fail(out, ("it is the same file as " + shown(f)).c_str(), "");
+            if (o.help || o.version)
+                return 1;
+            o.preview = false;
+        }
+        if (o.help || o.version) {
+            const std::string text = o.help ? usage : "bmplist " BMPLIST_VERSION "\n";
+            write_bytes(out, text.data(), text.size());
+            return !out.failed || out.reader_left ? 0 : 1;
+        }
         // Every input is known before the first output opens.
         run_files run;
         for (const std::string& name : o.names)
@@ -344,16 +359,6 @@ int run(const std::vector<std::string>& args)
                 run.held.emplace(id, name);
             else if (link_at(name, false))
                 run.dangling.emplace(end_of_links(name), name);
-        // Standard output and error are held against every file of the run before anything is written.
-        // Messages into one of the files would change it: they go nowhere, and the run fails.
-        if (!stream_file(2, o.names, o.c_out).empty()) {
-            ok = false;
-            (void)!std::freopen(null_device, "w", stderr);  // where it cannot, there is nowhere to say so
-        }
-        if (const std::string f = o.preview ? stream_file(1, o.names, o.c_out) : ""; !f.empty()) {
-            fail(out, ("it is the same file as " + shown(f)).c_str(), "");
-            o.preview = false;
-        }
         preview_to preview{out, o.preview, o.names.size() > 1};
         for (const std::string& name : o.names)
             ok &= convert(name, o, run, preview, warnings);
@@ -362,8 +367,10 @@ int run(const std::vector<std::string>& args)
         print("bmplist: cannot allocate memory\n");
         ok = false;
     }
-    // A reader of the preview that left is no failure: the files are complete.
+    // A reader of the preview that left is no failure: the files are complete. Warnings that could not be
+    // written are lost, which is.
     ok &= !out.failed || out.reader_left;
+    ok &= std::fflush(stderr) == 0 && std::ferror(stderr) == 0;
     return ok && (!o.strict || warnings == 0) ? 0 : 1;
 }
 
