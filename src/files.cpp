@@ -111,13 +111,15 @@ bool open_input(file& f, run_files& run)
     return regular && output.empty();
 }
 
-void open_output(file& f, run_files& run)
+void open_output(file& f, run_files& run, bool create)
 {
     const char* what = "cannot open for writing";
     int error = 0;
     for (int tries = 0; tries < 2 && f.fd < 0; ++tries) {
         if ((f.fd = open_name(f.name, O_WRONLY)) >= 0 || (error = errno) != ENOENT)
             break;
+        if (!create)
+            return;
         // O_EXCL follows no final link and takes no file that appeared meanwhile.
         if ((f.fd = open_name(f.name, O_WRONLY | O_CREAT | O_EXCL)) >= 0 || (error = errno) != EEXIST)
             break;
@@ -131,8 +133,11 @@ void open_output(file& f, run_files& run)
         f.id = identity_of(f.fd, st);
         std::string same = f.id.known && run.held.contains(f.id) ? run.held.at(f.id) : "";
         // Only an input whose links end at this output's name can be it: so a name costs the same among many.
-        for (const std::string& end : {f.name.substr(f.name.find_last_of('/') + 1), std::string()})
-            for (auto [it, last] = run.dangling.equal_range(end); created && same.empty() && it != last; ++it)
+        const std::string last = f.name.substr(f.name.find_last_of(path_separators) + 1);
+        // Where links cannot be read, every dangling input is kept under "" and may be any output.
+        const std::string ends[] = {last, ""};
+        for (std::size_t k = 0; k < (links_readable ? 1u : 2u); ++k)
+            for (auto [it, end] = run.dangling.equal_range(ends[k]); created && same.empty() && it != end; ++it)
                 if (identity_by_name(it->second) == f.id)
                     same = it->second;
         if (!same.empty()) {

@@ -63,8 +63,8 @@ std::string beside(const std::string& name, const char* ending);
 bool open_input(file& f, run_files& run);
 // Opens f for writing and empties it, unless it is one of the run's files,
 // which then stays untouched: an existing file is opened without emptying,
-// and a missing one created only where no link leads on from its name.
-void open_output(file& f, run_files& run);
+// and a missing one created only where create and no link leads on from its name.
+void open_output(file& f, run_files& run, bool create);
 // Reads n bytes of f from position at into p while f has not failed; returns how many it read.
 std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n);
 // Writes the n bytes at p to f while f has not failed.

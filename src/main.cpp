@@ -285,15 +285,14 @@ bool convert(const std::string& name, const options& o, run_files& run, preview_
 {
     file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")}, header{beside(name, ".h")};
     if (open_input(bitmap, run)) {
-        // A missing input may become a link to an output meanwhile: the new outputs are held against it too.
-        const auto self = bitmap.missing ? run.dangling.emplace("", name) : run.dangling.end();
-        open_output(packed, run);
-        open_output(listing, run);
+        // A missing input's outputs are emptied, so that none looks up to date, and never created.
+        open_output(packed, run, !bitmap.missing);
+        open_output(listing, run, !bitmap.missing);
         if (o.c_out)
-            open_output(header, run);
-        if (self != run.dangling.end())
-            run.dangling.erase(self);
+            open_output(header, run, !bitmap.missing);
     }
+    if (bitmap.missing && name.find_first_of("*?[") != std::string::npos)
+        print(message(name, "hint", "no file matches this pattern, so the shell passed it on as it stands"));
     std::vector<warning> found;
     std::vector<unsigned char> made;
     const bool picture = ending_size(name, !o.as_picture) > 0;

@@ -138,12 +138,14 @@ std::string end_of_links(std::string name)
         std::string target(PATH_MAX, '\0');
         const ssize_t n = readlink(name.c_str(), target.data(), target.size());
         if (n < 0)
-            return errno == EINVAL || errno == ENOENT ? name.substr(name.find_last_of('/') + 1) : "";
+            break;
         target.resize(static_cast<std::size_t>(n));
         const std::size_t slash = name.find_last_of('/');
         name = target[0] == '/' || slash == std::string::npos ? target : name.substr(0, slash + 1) + target;
     }
-    return "";
+    // Where the chain cannot be followed further (an unsearchable folder, a loop, a name too long), the last
+    // name it reached keys it: so that a name costs the same among many such links.
+    return name.substr(name.find_last_of('/') + 1);
 }
 void remove_file(const std::string& name) { unlink(name.c_str()); }
 void prepare_process()

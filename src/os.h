@@ -34,6 +34,8 @@ inline constexpr bool stream_volume_unknown = true;
 inline constexpr char null_device[] = "NUL";
 // What ends a folder's name in a path.
 inline constexpr char path_separators[] = "/\\:";
+// Whether end_of_links can read where a link leads.
+inline constexpr bool links_readable = false;
 #else
 // What the system tells of an open file: its type, modes and size.
 using file_status = struct stat;
@@ -43,6 +45,8 @@ inline constexpr bool stream_volume_unknown = false;
 inline constexpr char null_device[] = "/dev/null";
 // What ends a folder's name in a path.
 inline constexpr char path_separators[] = "/";
+// Whether end_of_links can read where a link leads.
+inline constexpr bool links_readable = true;
 #endif
 
 // Fills st with what the system tells of the open file fd; returns 0, or -1.
@@ -69,7 +73,8 @@ identity identity_of(int fd, const file_status& st);
 identity identity_by_name(const std::string& name);
 // Returns whether name is a symbolic link; where the caller knows the name is taken, also one that leads nowhere.
 bool link_at(const std::string& name, bool taken);
-// Returns the last part of the name that a chain of links from name ends at, or "" where that cannot be told.
+// Returns the last part of the name that a chain of links from name ends at, or reaches where it cannot be
+// followed further; "" where links cannot be read at all (Windows).
 std::string end_of_links(std::string name);
 // Removes the file name, where it can.
 void remove_file(const std::string& name);
