@@ -108,7 +108,16 @@ bool open_input(file& f, run_files& run)
         refuse(f, "cannot open for reading",
                !output.empty() ? "it is the same file as " + shown(output) : regular ? reason_of(error) : "not a regular file");
     f.size = f.fd < 0 ? 0 : static_cast<std::int64_t>(st.st_size);
+    if (f.fd >= 0)
+        f.marks = marks_of(f.fd, st);
     return regular && output.empty();
+}
+
+void check_unchanged(file& f)
+{
+    file_status st{};
+    if (f.fd >= 0 && !f.failed && (status_of(f.fd, st) != 0 || !(marks_of(f.fd, st) == f.marks)))
+        fail(f, "changed while it was read", "");
 }
 
 void open_output(file& f, run_files& run, bool create)

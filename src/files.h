@@ -31,6 +31,7 @@ struct file {
     int fd = -1;
     std::int64_t size = 0;     // at the open
     identity id;               // of the file it opened
+    file_marks marks;          // of an input, at its open
     bool failed = false;
     bool reader_left = false;  // standard output's reader left, which is no failure
     bool missing = false;      // an input not there at its open
@@ -65,6 +66,8 @@ bool open_input(file& f, run_files& run);
 // which then stays untouched: an existing file is opened without emptying,
 // and a missing one created only where create and no link leads on from its name.
 void open_output(file& f, run_files& run, bool create);
+// Fails f where its marks are no longer those of its open: another program wrote it while it was read.
+void check_unchanged(file& f);
 // Reads n bytes of f from position at into p while f has not failed; returns how many it read.
 std::size_t read_bytes(file& f, std::int64_t at, void* p, std::size_t n);
 // Writes the n bytes at p to f while f has not failed.

@@ -135,6 +135,8 @@ int convert_rows(file& bitmap, file& packed, file& listing, file* header, file* 
             write_bytes(*preview, lines.get(), used);
         }
     }
+    if (bitmap.bytes == nullptr)
+        check_unchanged(bitmap);
     if (header && rows == 0)
         write_bytes(*header, c_text.get(), c_block(bytes.get(), 0, 0, true, reinterpret_cast<char*>(c_text.get())));
     if (bitmap.fd < 0 || seen_size < head)
@@ -258,6 +260,9 @@ std::vector<unsigned char> picture_bitmap(file& f, const picture_options& o, std
     auto in = buffer_for(f, f.size);
     rgba_picture p;
     if (!in || read_bytes(f, 0, in.get(), static_cast<std::size_t>(f.size)) != static_cast<std::size_t>(f.size))
+        return {};
+    check_unchanged(f);
+    if (f.failed)
         return {};
     if (const std::string why = decode_picture(in.get(), static_cast<std::size_t>(f.size), o.rotate % 180 != 0, p); !why.empty()) {
         fail(f, "cannot read the picture", why);

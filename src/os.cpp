@@ -71,6 +71,13 @@ int close_fd(int fd) { return _close(fd); }
 void keep_owner_access(int, const file_status&) {}
 void wait_in_writes(int, const identity&) {}
 identity identity_of(int fd, const file_status&) { return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd))); }
+file_marks marks_of(int fd, const file_status& st)
+{
+    // The times to 100 ns, where _stat64 has whole seconds.
+    FILE_BASIC_INFO info{};
+    GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), FileBasicInfo, &info, sizeof info);
+    return {static_cast<std::int64_t>(st.st_size), info.LastWriteTime.QuadPart, info.ChangeTime.QuadPart};
+}
 identity identity_by_name(const std::string& name)
 {
     // No access asked for: only the file's identity is read, whatever its modes.
@@ -108,6 +115,11 @@ void keep_owner_access(int fd, const file_status& st)
 {
     if ((st.st_mode & 0600) != 0600)
         fchmod(fd, (st.st_mode & 07777) | 0600);
+}
+file_marks marks_of(int, const file_status& st)
+{
+    constexpr std::int64_t ns = 1000000000;
+    return {static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec * ns + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * ns + st.st_ctim.tv_nsec};
 }
 identity identity_of(int, const file_status& st)
 {

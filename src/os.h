@@ -69,6 +69,13 @@ void keep_owner_access(int fd, const file_status& st);
 void wait_in_writes(int fd, const identity& id);
 // Returns the identity of the open file fd, whose status is st.
 identity identity_of(int fd, const file_status& st);
+// What changes when a file's bytes do: its size, and the times of its last write and change.
+struct file_marks {
+    std::int64_t size = 0, written = 0, changed = 0;
+    bool operator==(const file_marks&) const = default;
+};
+// Returns the marks of the open file fd, whose status is st.
+file_marks marks_of(int fd, const file_status& st);
 // Returns the identity of the file that name leads to, unknown where it leads to none.
 identity identity_by_name(const std::string& name);
 // Returns whether name is a symbolic link; where the caller knows the name is taken, also one that leads nowhere.
