@@ -213,8 +213,10 @@ std::string stream_file(int fd, const std::vector<std::string>& names, bool c_ou
 {
     file_status st{};
     const identity id = status_of(fd, st) == 0 && !S_ISCHR(st.st_mode) ? identity_of(fd, st) : identity{};
+    const char* const endings[] = {"", ".out", ".txt", ".h"};
     for (std::size_t i = 0; i < names.size() && id.known; ++i)
-        for (const std::string& f : {names[i], beside(names[i], ".out"), beside(names[i], ".txt"), beside(names[i], c_out ? ".h" : ".out")}) {
+        for (std::size_t k = 0; k < std::size(endings) - (c_out ? 0 : 1); ++k) {
+            const std::string f = k == 0 ? names[i] : beside(names[i], endings[k]);
             const identity other = identity_by_name(f);
             if (other.known && other.index[0] == id.index[0] && other.index[1] == id.index[1] &&
                 (other.volume == id.volume || (stream_volume_unknown && id.volume == 0)))
