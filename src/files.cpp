@@ -31,11 +31,20 @@ std::string shown(const std::string& name, const std::string& plain)
     const auto at = [&name](std::size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u; };
     std::string q;
     bool quoted = false;
-    // ends: where the UTF-8 sequence of the last lead byte C3 to F4 ends, which its bytes 80 to bf continue.
+    // The length of the valid UTF-8 sequence at i (C2's sequences 80 to 9f, the C1 controls, not counted), or 0.
+    const auto sequence = [&at](std::size_t i) -> std::size_t {
+        const unsigned c = at(i), n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        const unsigned low = c == 0xC2 ? 0xA0 : c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+        bool valid = n > 0 && at(i + 1) >= low && at(i + 1) <= high;
+        for (std::size_t k = 2; k < n; ++k)
+            valid = valid && (at(i + k) & 0xC0) == 0x80;
+        return valid ? n : 0;
+    };
+    // ends: where the valid sequence that byte i is in ends; a C1 byte outside one is a control.
     for (std::size_t i = 0, ends = 0; i < name.size(); ++i) {
         const unsigned c = at(i);
-        ends = c >= 0xC3 && c <= 0xF4 ? i + (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2) : (c & 0xC0) == 0x80 ? ends : 0;
-        // (C2's sequences are the C1 controls)
+        ends = i >= ends ? i + sequence(i) : ends;
         const bool control = c < 0x20 || c == 0x7f || (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) < 0xA0) ||
                              (c >= 0x80 && c < 0xA0 && i >= ends);
         quoted = quoted || control;
