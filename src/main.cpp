@@ -386,9 +386,12 @@ int run(const std::vector<std::string>& args)
 // The arguments in UTF-16, so that names may be in any script (the build links with -municode).
 int wmain(int argc, wchar_t** argv)
 {
-    std::vector<std::string> args;
+    std::vector<std::string> args(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
-        args.push_back(bmplist::utf8(argv[i]));
+        if (!bmplist::utf8(argv[i], args[static_cast<std::size_t>(i)])) {
+            bmplist::print("bmplist: argument " + std::to_string(i) + " is no valid UTF-16, so it names no file (see bmplist --help)\n");
+            return 2;
+        }
     return bmplist::run(args);
 }
 #else

@@ -45,12 +45,14 @@ identity identity_of_handle(HANDLE h)
 
 } // namespace
 
-std::string utf8(const wchar_t* w)
+bool utf8(const wchar_t* w, std::string& s)
 {
-    std::string s(4 * std::wcslen(w), '\0');
-    s.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(std::wcslen(w)), s.data(),
-                                                          static_cast<int>(s.size()), nullptr, nullptr)));
-    return s;
+    // A lone surrogate would become U+FFFD, and so the name of another file.
+    s.assign(4 * std::wcslen(w), '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, w, static_cast<int>(std::wcslen(w)), s.data(),
+                                      static_cast<int>(s.size()), nullptr, nullptr);
+    s.resize(static_cast<std::size_t>(n));
+    return n > 0 || *w == L'\0';
 }
 int status_of(int fd, file_status& st) { return _fstat64(fd, &st); }
 int open_name(const std::string& name, int flags) { return _wopen(wide(name).c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }

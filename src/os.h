@@ -24,8 +24,8 @@ inline constexpr auto identity_hash = [](const identity& id) {
 };
 
 #ifdef _WIN32
-// Returns the UTF-16 string w as UTF-8.
-std::string utf8(const wchar_t* w);
+// Puts the UTF-16 string w into s as UTF-8; returns false where w is no valid UTF-16.
+bool utf8(const wchar_t* w, std::string& s);
 // What the system tells of an open file: its type, modes and size.
 using file_status = struct _stat64;
 // Wine gives an inherited standard output volume 0, where the same file by its name has its volume.
