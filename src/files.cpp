@@ -158,6 +158,12 @@ void open_output(file& f, run_files& run, bool create)
             for (auto [it, end] = run.dangling.equal_range(ends[k]); created && same.empty() && it != end; ++it)
                 if (identity_by_name(it->second) == f.id)
                     same = it->second;
+        // Before an existing output is emptied or written: the inputs its links may end at, as they are now.
+        for (auto [it, end] = created || !same.empty() ? std::pair{run.inputs.end(), run.inputs.end()}
+                                                       : run.inputs.equal_range(end_of_links(f.name));
+             same.empty() && it != end; ++it)
+            if (identity_by_name(it->second) == f.id)
+                same = it->second;
         if (!same.empty()) {
             refuse(f, what, "it is the same file as " + shown(same));
             if (created)

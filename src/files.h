@@ -47,9 +47,11 @@ bool close_file(file& f);
 // first output opens, and the outputs opened so far; and the inputs that are
 // links to no file yet, which a new output may turn out to be, by the last
 // part of the name they lead to ("" where it cannot be told).
+// The inputs also by the last part of their names, for an existing output that
+// is a link: an input saved by rename since the start is a file the run never held.
 struct run_files {
     std::unordered_map<identity, std::string, decltype(identity_hash)> held;
-    std::unordered_multimap<std::string, std::string> dangling;
+    std::unordered_multimap<std::string, std::string> dangling, inputs;
 };
 
 // Returns the length of the ending of name that makes it an input, a picture's

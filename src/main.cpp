@@ -359,6 +359,8 @@ int run(const std::vector<std::string>& args)
         // Every input is known before the first output opens.
         run_files run;
         for (const std::string& name : o.names)
+            run.inputs.emplace(name.substr(name.find_last_of(path_separators) + 1), name);
+        for (const std::string& name : o.names)
             if (const identity id = identity_by_name(name); id.known)
                 run.held.emplace(id, name);
             else if (link_at(name, false))
