@@ -83,6 +83,14 @@ bool close_file(file& f)
     return !f.failed;
 }
 
+std::string name_key(const std::string& name)
+{
+    std::string key = name.substr(name.find_last_of(path_separators) + 1);
+    for (char& c : key)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return key;
+}
+
 std::size_t ending_size(const std::string& name, bool pictures_only)
 {
     // Pictures' endings, and .bmp last.
@@ -150,19 +158,26 @@ void open_output(file& f, run_files& run, bool create)
     if (error == 0) {
         f.id = identity_of(f.fd, st);
         std::string same = f.id.known && run.held.contains(f.id) ? run.held.at(f.id) : "";
+        // A file system that folds case may give each spelling of a name its own inode number: there a file of the
+        // same size and times on the same volume, by a name that folds alike, is the same file.
+        const file_marks marks = marks_of(f.fd, st);
+        const auto is = [&f, &marks](const std::string& other) {
+            file_marks m;
+            const identity id = identity_by_name(other, &m);
+            return id == f.id || (id.known && id.volume == f.id.volume && m == marks);
+        };
         // Only an input whose links end at this output's name can be it: so a name costs the same among many.
-        const std::string last = f.name.substr(f.name.find_last_of(path_separators) + 1);
         // Where links cannot be read, every dangling input is kept under "" and may be any output.
-        const std::string ends[] = {last, ""};
+        const std::string ends[] = {name_key(f.name), ""};
         for (std::size_t k = 0; k < (links_readable ? 1u : 2u); ++k)
             for (auto [it, end] = run.dangling.equal_range(ends[k]); created && same.empty() && it != end; ++it)
-                if (identity_by_name(it->second) == f.id)
+                if (is(it->second))
                     same = it->second;
         // Before an existing output is emptied or written: the inputs its links may end at, as they are now.
         for (auto [it, end] = created || !same.empty() ? std::pair{run.inputs.end(), run.inputs.end()}
-                                                       : run.inputs.equal_range(end_of_links(f.name));
+                                                       : run.inputs.equal_range(name_key(end_of_links(f.name)));
              same.empty() && it != end; ++it)
-            if (identity_by_name(it->second) == f.id)
+            if (is(it->second))
                 same = it->second;
         if (!same.empty()) {
             refuse(f, what, "it is the same file as " + shown(same));

@@ -54,6 +54,9 @@ struct run_files {
     std::unordered_multimap<std::string, std::string> dangling, inputs;
 };
 
+// Returns the last part of name, its ASCII letters in lower case: the key that
+// a file system that folds case knows it by, and run_files' keys.
+std::string name_key(const std::string& name);
 // Returns the length of the ending of name that makes it an input, a picture's
 // (.png, .gif, .jpg, .jpeg, .tga, .pbm, .pgm, .ppm, .pnm) or unless pictures_only
 // .bmp, its letters in either case, or 0 where it has none.

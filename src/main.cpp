@@ -359,12 +359,12 @@ int run(const std::vector<std::string>& args)
         // Every input is known before the first output opens.
         run_files run;
         for (const std::string& name : o.names)
-            run.inputs.emplace(name.substr(name.find_last_of(path_separators) + 1), name);
+            run.inputs.emplace(name_key(name), name);
         for (const std::string& name : o.names)
             if (const identity id = identity_by_name(name); id.known)
                 run.held.emplace(id, name);
             else if (link_at(name, false))
-                run.dangling.emplace(end_of_links(name), name);
+                run.dangling.emplace(name_key(end_of_links(name)), name);
         preview_to preview{out, o.preview, o.names.size() > 1};
         for (const std::string& name : o.names)
             ok &= convert(name, o, run, preview, warnings);

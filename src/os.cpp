@@ -80,12 +80,17 @@ file_marks marks_of(int fd, const file_status& st)
     GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), FileBasicInfo, &info, sizeof info);
     return {static_cast<std::int64_t>(st.st_size), info.LastWriteTime.QuadPart, info.ChangeTime.QuadPart};
 }
-identity identity_by_name(const std::string& name)
+identity identity_by_name(const std::string& name, file_marks* marks)
 {
     // No access asked for: only the file's identity is read, whatever its modes.
     const HANDLE h = CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const identity id = identity_of_handle(h);
+    FILE_BASIC_INFO info{};
+    LARGE_INTEGER size{};
+    if (marks != nullptr && id.known && GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) != 0 &&
+        GetFileSizeEx(h, &size) != 0)
+        *marks = {size.QuadPart, info.LastWriteTime.QuadPart, info.ChangeTime.QuadPart};
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
     return id;
@@ -136,10 +141,14 @@ void wait_in_writes(int fd, const identity& id)
             (void)!std::freopen("/dev/null", "r+", own);  // on the same descriptor
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 }
-identity identity_by_name(const std::string& name)
+identity identity_by_name(const std::string& name, file_marks* marks)
 {
     file_status st{};
-    return stat(name.c_str(), &st) == 0 ? identity_of(-1, st) : identity{};
+    if (stat(name.c_str(), &st) != 0)
+        return {};
+    if (marks != nullptr)
+        *marks = marks_of(-1, st);
+    return identity_of(-1, st);
 }
 bool link_at(const std::string& name, bool)
 {

@@ -77,7 +77,7 @@ struct file_marks {
 // Returns the marks of the open file fd, whose status is st.
 file_marks marks_of(int fd, const file_status& st);
 // Returns the identity of the file that name leads to, unknown where it leads to none.
-identity identity_by_name(const std::string& name);
+identity identity_by_name(const std::string& name, file_marks* marks = nullptr);
 // Returns whether name is a symbolic link; where the caller knows the name is taken, also one that leads nowhere.
 bool link_at(const std::string& name, bool taken);
 // Returns the last part of the name that a chain of links from name ends at, or reaches where it cannot be
