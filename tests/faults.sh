@@ -30,6 +30,8 @@ groups=(
     'shorter native'
     'others native'
     'race native'
+    'changes native'
+    'case-folding native'
 )
 lib_groups "$@"
 group=$1
@@ -385,6 +387,94 @@ group_race() {
     cmp -s "$dir/b.out" "$work/small/display.bmp" || notes+=("b.out, which is b.bmp, changed")
     cmp -s "$dir/b.txt" "$work/small/expected.txt" || notes+=("b.txt does not list b.bmp's rows")
     record "$case" "${notes[@]}"
+}
+
+# A bitmap rewritten in place while its reads are made slow, and one saved by
+# rename while the run starts, where an earlier output is a link to it.
+group_changes() {
+    local notes=()
+    strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    input=$work/large
+    fresh
+    # Another bitmap of the same size, so that only the times tell: its first row set.
+    cp "$input/display.bmp" "$work/other.bmp"
+    printf '\377\377\377\377' | dd of="$work/other.bmp" bs=1 seek=62 conv=notrunc status=none
+    : >"$work/strace.log"
+    (for _ in $(seq 3000); do grep -q '^[0-9 ]*pread64(' "$work/strace.log" && break; sleep 0.01; done
+     dd if="$work/other.bmp" of="$dir/display.bmp" conv=notrunc status=none) &
+    (cd "$dir" && exec timeout 60 strace -f -o "$work/strace.log" -e trace=pread64 \
+        -e inject=pread64:delay_enter=300000 "$prog" --strict --allow header) >"$work/stdout" 2>"$work/stderr"
+    status=$?
+    wait
+    grep -q DELAYED "$work/strace.log" || notes+=("no read waited, so the rewrite may have come after the run")
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    grep -qxF 'bmplist: display.bmp: changed while it was read' "$work/stderr" || notes+=("stderr: $(head -c 300 "$work/stderr")")
+    record "display.bmp rewritten in place while read: not listed as either file, exit 1" "${notes[@]}"
+    rm -rf "$dir"
+
+    notes=()
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    cp "$work/small/display.bmp" "$dir/x.bmp"
+    cp "$work/small/display.bmp" "$dir/a.bmp"
+    printf 'the bitmap saved meanwhile' >"$dir/a.new"
+    ln -s a.bmp "$dir/x.out"
+    : >"$work/strace.log"
+    # Saved by rename once x.bmp is open, while the next open, x.out's, waits a second on entry.
+    (for _ in $(seq 3000); do grep -q '^[0-9 ]*openat(.*x\.bmp' "$work/strace.log" && break; sleep 0.01; done
+     mv "$dir/a.new" "$dir/a.bmp") &
+    (cd "$dir" && exec timeout 60 strace -f -o "$work/strace.log" -e trace=openat \
+        -e inject=openat:delay_enter=1000000:when=3 "$prog" x.bmp a.bmp) >"$work/stdout" 2>"$work/stderr"
+    status=$?
+    wait
+    grep -q 'openat(.*x\.out.*DELAYED' "$work/strace.log" || notes+=("the open of x.out did not wait, so the rename may have come too late")
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    [ "$(cat "$dir/a.bmp")" = 'the bitmap saved meanwhile' ] || notes+=("a.bmp, saved by rename, changed")
+    grep -qxF 'bmplist: x.out: cannot open for writing: it is the same file as a.bmp' "$work/stderr" ||
+        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    record "a.bmp saved by rename while x.out, a link to it, opens: a.bmp kept, x.out refused" "${notes[@]}"
+}
+
+# An exFAT image through exfat-fuse, where each spelling of a name has its own
+# inode number: a link to another spelling of an input is that input.
+group_case_folding() {
+    local notes=() mnt loop
+    [ "$(id -u)" = 0 ] || skip_group "mounting an exFAT image takes root"
+    need mkfs.exfat mount.exfat-fuse losetup
+    [ -c /dev/fuse ] || skip_group "no /dev/fuse here"
+    mnt=$work/mnt
+    mkdir "$mnt"
+    truncate -s 8M "$work/exfat.img"
+    mkfs.exfat "$work/exfat.img" >/dev/null 2>&1 || skip_group "mkfs.exfat failed"
+    loop=$(losetup -f --show "$work/exfat.img" 2>/dev/null) || skip_group "no loop device to be had"
+    # shellcheck disable=SC2034 # read by lib_cleanup
+    lib_cleanup_extra="umount '$mnt' 2>/dev/null; losetup -d '$loop' 2>/dev/null"
+    mount.exfat-fuse "$loop" "$mnt" >/dev/null 2>&1 || skip_group "exfat-fuse cannot mount here"
+    cp "$work/small/display.bmp" "$mnt/icon.bmp"
+    [ "$(stat -c %i "$mnt/icon.bmp")" != "$(stat -c %i "$mnt/ICON.BMP")" ] || notes+=("the two spellings share an inode number, so this shows nothing")
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    cp "$work/small/display.bmp" "$dir/x.bmp"
+    ln -s "$mnt/ICON.BMP" "$dir/x.out"
+    (cd "$dir" && exec timeout 60 "$prog" x.bmp "$mnt/icon.bmp") >"$work/stdout" 2>"$work/stderr"
+    status=$?
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    cmp -s "$mnt/icon.bmp" "$work/small/display.bmp" || notes+=("icon.bmp was written through x.out")
+    grep -qF "bmplist: x.out: cannot open for writing: it is the same file as $mnt/icon.bmp" "$work/stderr" ||
+        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    record "x.out a link to ICON.BMP, icon.bmp an input, on exFAT: refused, icon.bmp kept" "${notes[@]}"
+
+    notes=()
+    cp "$work/small/display.bmp" "$mnt/a.bmp"
+    ln -s "$mnt/A.OUT" "$dir/b.bmp"
+    (cd "$dir" && exec timeout 60 "$prog" "$mnt/a.bmp" b.bmp) >"$work/stdout" 2>"$work/stderr"
+    status=$?
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    [ ! -e "$mnt/a.out" ] || notes+=("a.out, which b.bmp leads to, was kept")
+    grep -qF "bmplist: $mnt/a.out: cannot open for writing: it is the same file as b.bmp" "$work/stderr" ||
+        notes+=("stderr: $(head -c 300 "$work/stderr")")
+    record "b.bmp a dangling link to A.OUT on exFAT: a.out, a.bmp's output, is not made" "${notes[@]}"
+    umount "$mnt"
+    losetup -d "$loop"
 }
 
 run_group "$group"
