@@ -6,7 +6,8 @@
 # up to the next prompt or blank line, where the guide shows any, its output.
 # The folder of the zip (C:\Tools\bmplist) holds what scripts/package puts
 # beside bmplist.exe, the smiley as display.bmp; any other the guide's
-# smiley.bmp and arrow.bmp.
+# icon.png (the smiley as Paint saves it, RGB), disc.png (lit on purpose over
+# most of the display), smiley.bmp and arrow.bmp.
 # Commands of tools this machine lacks under Wine (magick, python, PowerShell)
 # are not in that form: the magick and python lines run on Linux, and
 # bmplist.exe under Wine lists what they write; PowerShell is left out. The
@@ -24,6 +25,8 @@ lib_start
 guide=$here/../docs/README-windows.txt
 [ ${#emu[@]} -gt 0 ] || skip_group "needs Wine"
 
+# Pictures as Paint saves them: 24 bits a pixel, black on white.
+paint_smiley=$here/../examples/make/icons/smiley.png paint_disc=$here/../examples/make/icons/disc.png
 new_case "the guide's cmd examples, as they stand"
 # folder_of PROMPT-FOLDER: the case's directory that stands for that folder, made and filled the first time
 folder_of() {
@@ -34,6 +37,8 @@ folder_of() {
             cp "$here/../examples/display.bmp" "$d/display.bmp"
         else
             cp "$here/../examples/display.bmp" "$d/smiley.bmp"
+            cp "$paint_smiley" "$d/icon.png"
+            cp "$paint_disc" "$d/disc.png"
             mapfile -t art < <(layout "${arrow[@]}")
             bmp "$d/arrow.bmp" "$(art_rows "${art[@]}")"
         fi
@@ -79,7 +84,7 @@ while IFS= read -r line; do
     fi
 done <"$work/stdout"
 [ "$i" = ${#commands[@]} ] || note "only $i of ${#commands[@]} commands ran: $(head -c 300 "$work/stderr")"
-for f in C__Tools_bmplist/display.txt C__icons/smiley.out C__icons/arrow.txt; do
+for f in C__Tools_bmplist/display.txt C__icons/icon.txt C__icons/icon.h C__icons/smiley.out C__icons/arrow.txt C__icons/disc.txt; do
     [ -f "$dir/$f" ] || note "$f was not written"
 done
 end_case
@@ -141,19 +146,21 @@ for line in "${runnable[@]}"; do
     [ "$(hex "$dir/display.txt" 2>/dev/null)" = "$listing" ] || note "display.txt is [$(hex "$dir/display.txt" 2>/dev/null)], not [$listing]"
     end_case
 done
-# The guide's for loop over a folder's bitmaps, in a batch file, its %f
-# doubled as the guide says: each bitmap listed, one with spaces too.
-new_case "the guide's cmd for loop lists each bitmap of the folder"
+# The guide's for loop over a folder's pictures and bitmaps, in a batch file,
+# its %f doubled as the guide says: each listed, one of each with spaces too.
+new_case "the guide's cmd for loop lists each picture and bitmap of the folder"
 loop=$(tr -d '\r' <"$guide" | sed -n 's/^  \(for %f in .*\)$/\1/p')
 [ -n "$loop" ] || note "the guide shows no for loop"
 cp "$here/../examples/display.bmp" "$dir/smiley.bmp"
 cp "$here/../examples/display.bmp" "$dir/my smiley.bmp"
+cp "$paint_smiley" "$dir/icon.png"
+cp "$paint_smiley" "$dir/my icon.png"
 mapfile -t art < <(layout "${arrow[@]}")
 bmp "$dir/arrow.bmp" "$(art_rows "${art[@]}")"
 { printf '@echo off\r\nset PATH=Z:%s;%%PATH%%\r\n' "${exe%/*}" | sed 's|/|\\|g'; printf '%s\r\n' "${loop//%/%%}"; } >"$dir/loop.bat"
 (cd "$dir" && timeout 300 "${emu[@]}" cmd /c loop.bat) >"$work/stdout" 2>"$work/stderr" || note "the loop failed: $(head -c 300 "$work/stderr")"
 [ ! -s "$work/stdout" ] || note "the loop printed [$(head -c 300 "$work/stdout")]"
-for f in "smiley 3c42a581a599423c" "my smiley 3c42a581a599423c" "arrow 183c7e181818"; do
+for f in "smiley 3c42a581a599423c" "my smiley 3c42a581a599423c" "arrow 183c7e181818" "icon 3c42a581a599423c" "my icon 3c42a581a599423c"; do
     [ "$(hex "$dir/${f% *}.out" 2>/dev/null)" = "${f##* }" ] || note "${f% *}.out is [$(hex "$dir/${f% *}.out" 2>/dev/null)]"
 done
 end_case
@@ -161,14 +168,14 @@ end_case
 # the guide's option set to a folder as the zip's: the build's package beside
 # a bmplist.exe that runs the build's under Wine. The project says it is
 # 64-bit, which the guide says the 32-bit program serves.
-name="the guide's CMake lines list its bitmaps through the package beside bmplist.exe, and a warning fails the build, naming the bitmap"
+name="the guide's CMake lines list its picture, bitmap and headers through the package beside bmplist.exe, let the disc through by ALLOW, and a warning fails the build, naming the bitmap"
 mapfile -t cmake_lines < <(tr -d '\r' <"$guide" | sed -n 's/^  \(find_package(.*\|bmplist_listing(.*\)$/\1/p')
 option=$(tr -d '\r' <"$guide" | sed -n 's|^  cmake -S \. -B build -D\([A-Za-z_]*\)=C:/Tools/bmplist$|\1|p')
 if ! command -v cmake >/dev/null; then
     skip_case "$name" "needs cmake"
 else
     new_case "$name"
-    if [ ${#cmake_lines[@]} != 2 ] || [ -z "$option" ]; then
+    if [ ${#cmake_lines[@]} != 3 ] || [ -z "$option" ]; then
         note "the guide shows ${#cmake_lines[@]} CMake lines [${cmake_lines[*]}] and the option [$option]"
     fi
     folder=$dir/bmplist project=$dir/project
@@ -178,8 +185,9 @@ else
     chmod +x "$folder/bmplist.exe"
     # shellcheck disable=SC2016 # CMake's ${listings}
     { printf 'cmake_minimum_required(VERSION 3.20)\nproject(guide NONE)\n'; printf '%s\n' "${cmake_lines[@]}"
-      printf 'add_custom_target(icons ALL DEPENDS ${listings})\n'; } >"$project/CMakeLists.txt"
-    cp "$here/../examples/display.bmp" "$project/icons/smiley.bmp"
+      printf 'add_custom_target(icons ALL DEPENDS ${listings} ${listings_HEADERS} ${lit})\n'; } >"$project/CMakeLists.txt"
+    cp "$paint_smiley" "$project/icons/icon.png"
+    cp "$paint_disc" "$project/icons/disc.png"
     mapfile -t art < <(layout "${arrow[@]}")
     bmp "$project/icons/arrow.bmp" "$(art_rows "${art[@]}")"
     if ! cmake -S "$project" -B "$project/build" -D"$option=$folder" -DCMAKE_SIZEOF_VOID_P=8 >"$work/log" 2>&1 ||
@@ -188,12 +196,17 @@ else
     fi
     # shellcheck disable=SC2016 # the listing's dollar signs
     smiley_listing=$(printf '%s\r\n' '$3c,$42,$a5,$81,$a5,$99,$42,$3c' | od -An -v -tx1 | tr -d ' \n')
-    [ "$(hex "$project/build/icons/smiley.txt" 2>/dev/null)" = "$smiley_listing" ] || note "build/icons/smiley.txt is not the smiley's listing"
+    [ "$(hex "$project/build/icons/icon.txt" 2>/dev/null)" = "$smiley_listing" ] || note "build/icons/icon.txt is not the smiley's listing"
+    grep -q '^    0x3c, 0x42, 0xa5, 0x81, 0xa5, 0x99, 0x42, 0x3c' "$project/build/icons/icon.h" 2>/dev/null ||
+        note "build/icons/icon.h is not the smiley's header"
+    [ -f "$project/build/icons/arrow.h" ] || note "build/icons/arrow.h was not written"
+    [ "$(hex "$project/build/icons/disc.out" 2>/dev/null)" = 3c7effffffff7e3c ] || note "build/icons/disc.out is not the disc's"
+    [ ! -e "$project/build/icons/disc.h" ] || note "build/icons/disc.h was written, with no C asked"
     [ "$(hex "$project/build/icons/arrow.txt" 2>/dev/null)" = "$listing" ] || note "build/icons/arrow.txt is not the arrow's listing"
     cp "$here/fixtures/transparent-imagemagick.bmp" "$project/icons/arrow.bmp"
     if timeout 300 cmake --build "$project/build" >"$work/log" 2>&1; then
         note "the build of a bitmap that warns succeeded"
-    elif ! grep -q '^bmplist: icons/arrow\.bmp: warning: ' "$work/log"; then
+    elif ! tr -d '\r' <"$work/log" | grep -q '^bmplist: icons/arrow\.bmp: warning: .* \[none-set\]$'; then
         note "the failed build did not name icons/arrow.bmp: $(grep -m 2 'bmplist' "$work/log")"
     fi
     [ "$(hex "$project/build/icons/arrow.txt" 2>/dev/null)" = "$listing" ] || note "the failed build changed build/icons/arrow.txt"
