@@ -1,7 +1,9 @@
 // Times bmplist against its I/O floor, cp, hexdump and, where given, an earlier
 // build on random bitmaps, its start-up and system calls against a plain
-// static program doing the same, and the cost of a name at 1,000 and 100,000
-// names; prints Markdown tables of medians.
+// static program doing the same, the cost of a name at 1,000 and 100,000
+// names, and pictures: a PNG against ImageMagick's one-liner and against a
+// bitmap of the same rows, each figure beside its target; prints Markdown
+// tables of medians.
 // usage: bmplist_bench BMPLIST [ROUNDS] [--baseline EARLIER] [--packaged PACKAGED]
 //   ROUNDS    5 when not given
 //   EARLIER   another bmplist to time beside it, round by round (the build before a change)
@@ -120,17 +122,18 @@ fs::path beside(const std::string& program, const char* name)
 
 } // namespace
 
-// The system calls a run of argv in dir makes with new outputs, as strace -f -c
-// counts them (its total), or -1 where strace cannot trace here.
-long system_calls(const std::vector<std::string>& argv, const fs::path& dir)
+// The system calls a run of argv in dir makes with new outputs (STEM.out and
+// STEM.txt), as strace -f -c counts them (its total), or -1 where strace cannot
+// trace here.
+long system_calls(const std::vector<std::string>& argv, const fs::path& dir, const std::string& stem = "display")
 {
     const fs::path log = dir / "strace.log";
     std::vector<std::string> traced = {"strace", "-f", "-c", "-o", log.string()};
     traced.insert(traced.end(), argv.begin(), argv.end());
     if (std::system("strace -o /dev/null true 2>/dev/null") != 0)
         return -1;
-    fs::remove(dir / "display.out");
-    fs::remove(dir / "display.txt");
+    fs::remove(dir / (stem + ".out"));
+    fs::remove(dir / (stem + ".txt"));
     run(traced, dir);
     std::FILE* f = std::fopen(log.c_str(), "r");
     long calls = -1;
@@ -177,6 +180,158 @@ double per_name(const std::string& bmplist, const fs::path& dir, int n, int roun
     }
     return median(times) / n;
 }
+
+namespace {
+
+std::string slurp(const fs::path& file)
+{
+    std::string bytes;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    char block[4096];
+    for (std::size_t n; f != nullptr && (n = std::fread(block, 1, sizeof block, f)) > 0;)
+        bytes.append(block, n);
+    if (f != nullptr)
+        std::fclose(f);
+    return bytes;
+}
+
+// A grey PGM of width x rows, black where dark(x, y), white elsewhere.
+template <class Dark>
+void write_pgm(const fs::path& file, int width, int rows, Dark dark)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fprintf(f, "P5\n%d %d\n255\n", width, rows);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x)
+            std::fputc(dark(x, y) ? 0 : 255, f);
+    std::fclose(f);
+}
+
+// A one-bit bitmap whose rows fold to bytes, top row first: bits 7 and 6 of
+// each in pixels 6 and 7, bits 5 to 0 in pixels 26 to 31, the layout that
+// shows as drawn.
+void write_laid_out(const fs::path& file, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    const auto h = test_bmp::header(static_cast<std::uint32_t>(bytes.size()));
+    std::fwrite(h.data(), 1, h.size(), f);
+    for (std::size_t i = bytes.size(); i-- > 0;) {  // bottom-up
+        const unsigned b = static_cast<unsigned char>(bytes[i]);
+        const unsigned char row[4] = {static_cast<unsigned char>(b >> 6 & 3u), 0, 0,
+                                      static_cast<unsigned char>(b & 0x3Fu)};
+        std::fwrite(row, 1, 4, f);
+    }
+    std::fclose(f);
+}
+
+const char* missed(bool met)
+{
+    return met ? "" : " (over its target)";
+}
+
+// What start-up and the binary gave, for the pictures' summary.
+struct startup_figures {
+    double to_floor;
+    long bmp_calls;
+};
+
+// Pictures: bmplist on a PNG against ImageMagick's one-liner that gives the
+// same picture as one-bit bytes in C, and against a one-bit bitmap of the
+// same rows; the system calls on a PNG; each figure beside its target.
+void pictures(const std::string& bmplist, const fs::path& dir, const startup_figures& startup)
+{
+    constexpr int runs = 51;
+    if (std::system("command -v convert-im6.q16 >/dev/null && command -v xxd >/dev/null") != 0) {
+        std::printf("\n(no pictures: they need convert-im6.q16 and xxd)\n");
+        return;
+    }
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    // The 8 x 8 smiley; 8 x 64, random rows; and 64 x 64, the smiley 8 times as large.
+    static constexpr unsigned char smiley[8] = {0x3c, 0x42, 0xa5, 0x81, 0xa5, 0x99, 0x42, 0x3c};
+    write_pgm(dir / "icon8.pgm", 8, 8, [](int x, int y) { return smiley[y] >> (7 - x) & 1; });
+    std::vector<unsigned char> random_rows(64);
+    std::uint32_t seed = 0x2545F491u;
+    for (unsigned char& b : random_rows) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        b = static_cast<unsigned char>(seed >> 24);
+    }
+    write_pgm(dir / "icon.pgm", 8, 64, [&](int x, int y) { return random_rows[y] >> (7 - x) & 1; });
+    write_pgm(dir / "big.pgm", 64, 64, [](int x, int y) { return smiley[y / 8] >> (7 - x / 8) & 1; });
+    for (const char* stem : {"icon8", "icon", "big"})
+        run({"convert-im6.q16", std::string(stem) + ".pgm", std::string(stem) + ".png"}, dir);
+
+    struct picture {
+        const char* label;
+        std::vector<std::string> argv;  // bmplist's, the PNG last
+        std::string png, bmp;
+        std::vector<double> ours, peer, ours_by_bmp, bitmap, faster, to_bmp;
+    };
+    std::vector<picture> cases = {
+        {"png 8x64 (random rows)", {bmplist, "icon.png"}, "icon.png", "icon-rows.bmp", {}, {}, {}, {}, {}, {}},
+        {"png 64x64 (smiley), --fit 64", {bmplist, "--fit", "64", "big.png"}, "big.png", "big-rows.bmp",
+         {}, {}, {}, {}, {}, {}},
+    };
+    for (picture& p : cases) {
+        // The bitmap of the same rows: laid out from the PNG's NAME.out, and listed the same.
+        run(p.argv, dir);
+        const std::string stem = p.png.substr(0, p.png.size() - 4), bmp_stem = p.bmp.substr(0, p.bmp.size() - 4);
+        write_laid_out(dir / p.bmp, slurp(dir / (stem + ".out")));
+        run({bmplist, p.bmp}, dir);
+        if (slurp(dir / (stem + ".txt")) != slurp(dir / (bmp_stem + ".txt"))) {
+            std::fprintf(stderr, "bmplist_bench: %s and %s give different listings\n", p.png.c_str(), p.bmp.c_str());
+            std::exit(1);
+        }
+    }
+    // The one-liner apart from the bitmap: a run just after ImageMagick's is slower.
+    const fs::path peer_out = dir / "peer.txt";
+    for (picture& p : cases) {
+        for (int r = 0; r < runs; ++r) {
+            p.ours.push_back(run(p.argv, dir).seconds);
+            p.peer.push_back(run({"sh", "-c", "convert-im6.q16 " + p.png +
+                                              " -threshold 50% -negate -depth 1 GRAY:- | xxd -i"},
+                                 dir, peer_out.c_str()).seconds);
+            p.faster.push_back(p.peer.back() / p.ours.back());
+        }
+        for (int r = 0; r < runs; ++r) {
+            p.ours_by_bmp.push_back(run(p.argv, dir).seconds);
+            p.bitmap.push_back(run({bmplist, p.bmp}, dir).seconds);
+            p.to_bmp.push_back(p.ours_by_bmp.back() / p.bitmap.back());
+        }
+    }
+    // The one-liner's bytes of the 8-column picture are bmplist's NAME.out: the same work.
+    run({"convert-im6.q16", "icon.png", "-threshold", "50%", "-negate", "-depth", "1", "GRAY:peer.gray"}, dir);
+    const bool same_bytes = slurp(dir / "peer.gray") == slurp(dir / "icon.out");
+    const long png_calls = system_calls({bmplist, "icon8.png"}, dir, "icon8");
+    const std::uintmax_t size = fs::file_size(bmplist);
+
+    std::printf("\n| pictures, medians of %d runs | bmplist | the other | ratio | target |\n"
+                "|---|---|---|---|---|\n", runs);
+    for (picture& p : cases) {
+        const double faster = median(p.faster), to_bmp = median(p.to_bmp);
+        std::printf("| %s -> listing; `convert-im6.q16 %s -threshold 50%% -negate -depth 1 GRAY:- \\| xxd -i` "
+                    "| %.2f ms | %.2f ms | %.1f x faster%s | >= 5 |\n",
+                    p.label, p.png.c_str(), median(p.ours) * 1e3, median(p.peer) * 1e3, faster, missed(faster >= 5));
+        std::printf("| %s -> listing; `bmplist %s` (%zu rows, one bit) | %.2f ms | %.2f ms | %.2f x the bitmap's "
+                    "time%s | <= 3 |\n",
+                    p.label, p.bmp.c_str(), slurp(dir / (p.png.substr(0, p.png.size() - 4) + ".out")).size(),
+                    median(p.ours_by_bmp) * 1e3, median(p.bitmap) * 1e3, to_bmp, missed(to_bmp <= 3));
+    }
+    std::printf("| start-up, 16-row bitmap (the table above) / start-up floor | | | %.2f%s | <= 1.05 |\n",
+                startup.to_floor, missed(startup.to_floor <= 1.05));
+    std::printf("| system calls, 16-row bitmap | %ld | | | <= 36%s |\n", startup.bmp_calls,
+                missed(startup.bmp_calls >= 0 && startup.bmp_calls <= 36));
+    std::printf("| system calls, 8x8 png (the smiley) | %ld | | | |\n", png_calls);
+    std::printf("| static binary %s | %ju bytes, %.2f MB | | | <= 1.3 MB%s |\n",
+                fs::path(bmplist).filename().c_str(), size, static_cast<double>(size) / 1e6,
+                missed(static_cast<double>(size) <= 1.3e6));
+    std::printf("\n(ratios: medians of the ratios within each round, the two runs of a row alternating; the one-liner "
+                "runs under sh -c and gives %s)\n",
+                same_bytes ? "the 8-column picture's bytes as bmplist's NAME.out holds them"
+                           : "other bytes than bmplist's NAME.out for the 8-column picture");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -303,9 +458,14 @@ int main(int argc, char** argv)
     const long floor_calls = system_calls({startup_floor}, dir);
     std::printf("\n| start-up, 16-row bitmap, median of 201 | time | / start-up floor | system calls | binary |\n"
                 "|---|---|---|---|---|\n");
-    for (contender& c : programs)
-        std::printf("| %s | %.5f s | %.2f | %ld | %ju bytes |\n", c.label, median(c.times), median(c.ratios),
-                    system_calls({c.program}, dir), static_cast<std::uintmax_t>(fs::file_size(c.program)));
+    startup_figures startup{};
+    for (contender& c : programs) {
+        const long calls = system_calls({c.program}, dir);
+        if (c.program == bmplist)
+            startup = {median(c.ratios), calls};
+        std::printf("| %s | %.5f s | %.2f | %ld | %ju bytes |\n", c.label, median(c.times), median(c.ratios), calls,
+                    static_cast<std::uintmax_t>(fs::file_size(c.program)));
+    }
     std::printf("| start-up floor | %.5f s | 1.00 | %ld | %ju bytes |\n", median(floor), floor_calls,
                 static_cast<std::uintmax_t>(fs::file_size(startup_floor)));
     std::printf("| true | %.5f s | | |\n", median(nothing));
@@ -345,6 +505,8 @@ int main(int argc, char** argv)
                 "|---|---|---|\n", rounds);
     std::printf("| 1000 names | %.1f us | 1.00 |\n", at_1000 * 1e6);
     std::printf("| 100000 names | %.1f us | %.2f |\n", at_100000 * 1e6, at_100000 / at_1000);
+
+    pictures(bmplist, dir, startup);
     fs::remove_all(dir);
     return 0;
 }
