@@ -164,7 +164,9 @@ void write_to(void* context, void* data, int size) { static_cast<bytes*>(context
 
 } // namespace
 
-int main()
+// decode_test DIR writes the cases of under 4 KiB to DIR as seeds for
+// decode_fuzz, each after a byte that says whether it is turned.
+int main(int argc, char** argv)
 {
     using namespace std::string_literals;
     std::vector<decode_case> cases;
@@ -272,6 +274,20 @@ int main()
         cases.push_back({"JPEG cut", jpeg.substr(0, jpeg.size() - 4), false, "its pixel data are cut short"});
     }
 
+    if (argc == 2) {
+        int k = 0;
+        for (const decode_case& c : cases)
+            if (c.file.size() < 4096) {
+                char name[32];
+                std::snprintf(name, sizeof name, "/case-%02d", k++);
+                if (FILE* f = std::fopen((argv[1] + std::string(name)).c_str(), "wb")) {
+                    std::fputc(c.turned ? 1 : 0, f);
+                    std::fwrite(c.file.data(), 1, c.file.size(), f);
+                    std::fclose(f);
+                }
+            }
+        return 0;
+    }
     for (const decode_case& c : cases) {
         bmplist::rgba_picture p, again;
         const auto* b = reinterpret_cast<const unsigned char*>(c.file.data());
