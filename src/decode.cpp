@@ -466,36 +466,55 @@ std::string check_tga(const unsigned char* b, std::size_t n, bool turned, buffer
     return "";
 }
 
-// stb decodes a JPEG cut in its scan as if the rest were grey; a whole one has
-// an end marker after its first scan, where no other FF D9 can be.
+// stb 2.27 writes past its Huffman table where a DHT's counts add up to more
+// than 256, even for its size; and a JPEG cut in its scan is known by its
+// markers, walked to EOI.
+std::string jpeg_markers(const unsigned char* b, std::size_t n)
+{
+    bool scanned = false;
+    for (std::size_t pos = 2;;) {
+        while (pos < n && b[pos] == 0xFF)
+            ++pos;
+        const unsigned m = pos < n ? b[pos++] : 0;
+        if (m == 0xD9)
+            return "";
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7))
+            continue;
+        if (n - pos < 2)
+            return scanned ? pixels_cut : cut;
+        const std::size_t len = std::size_t{b[pos]} << 8 | b[pos + 1];
+        if (len < 2 || n - pos < len)
+            return scanned ? pixels_cut : cut;
+        for (std::size_t t = pos + 2; m == 0xC4 && t < pos + len;) {
+            std::size_t codes = 0;
+            for (std::size_t i = 1; i <= 16 && t + i < pos + len; ++i)
+                codes += b[t + i];
+            if (codes > 256)
+                return "its Huffman tables are damaged";
+            t += 17 + codes;
+        }
+        pos += len;
+        if (m == 0xDA) {
+            scanned = true;
+            while (pos < n && !(b[pos] == 0xFF && pos + 1 < n && b[pos + 1] != 0 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
+                ++pos;
+        }
+        if (pos < n && b[pos] != 0xFF)
+            return "-";  // stb's load says why
+    }
+}
+
 std::string check_jpeg(const unsigned char* b, std::size_t n, bool turned)
 {
+    const std::string markers = jpeg_markers(b, n);
+    if (markers == "its Huffman tables are damaged")
+        return markers;
     int x = 0, y = 0, c = 0;
     if (!stbi_info_from_memory(b, static_cast<int>(n), &x, &y, &c))
         return "";  // stb's load says why
     if (std::string r = check_size(x, y, turned); !r.empty())
         return r;
-    for (std::size_t pos = 2; pos + 1 < n;) {
-        if (b[pos] != 0xFF)
-            return "";
-        while (pos < n && b[pos] == 0xFF)
-            ++pos;
-        if (pos >= n)
-            break;
-        const unsigned m = b[pos++];
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8))
-            continue;
-        if (m == 0xDA) {
-            for (; pos + 1 < n; ++pos)
-                if (b[pos] == 0xFF && b[pos + 1] == 0xD9)
-                    return "";
-            return pixels_cut;
-        }
-        if (pos + 2 > n)
-            break;
-        pos += (std::size_t{b[pos]} << 8) + b[pos + 1];
-    }
-    return cut;
+    return markers == "-" ? "" : markers;
 }
 
 // PBM, PGM and PPM are read here: stb reads no PBM, leaves a cut one's pixels

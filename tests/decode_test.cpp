@@ -272,6 +272,10 @@ int main(int argc, char** argv)
         check(bmplist::decode_picture(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), false, p).empty() && p.width == 16,
               "JPEG 16x16 decodes");
         cases.push_back({"JPEG cut", jpeg.substr(0, jpeg.size() - 4), false, "its pixel data are cut short"});
+        // A DHT before the frame whose 16 counts of 17 codes add up to 272: its
+        // length is 2 + 1 + 16 + 272 = 291, 0x0123.
+        cases.push_back({"JPEG Huffman table of 272 codes", "\xFF\xD8\xFF\xC4\x01\x23\x00"s + bytes(16, '\x11') + bytes(272, '\0') + jpeg.substr(2),
+                         false, "its Huffman tables are damaged"});
     }
 
     if (argc == 2) {
