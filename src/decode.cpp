@@ -482,25 +482,25 @@ std::string jpeg_markers(const unsigned char* b, std::size_t n)
             continue;
         if (n - pos < 2)
             return scanned ? pixels_cut : cut;
-        const std::size_t len = std::size_t{b[pos]} << 8 | b[pos + 1];
-        if (len < 2 || n - pos < len)
-            return scanned ? pixels_cut : cut;
-        for (std::size_t t = pos + 2; m == 0xC4 && t < pos + len;) {
+        const std::size_t len = std::size_t{b[pos]} << 8 | b[pos + 1], end = std::min(pos + len, n);
+        for (std::size_t t = pos + 2; m == 0xC4 && t < end;) {
             std::size_t codes = 0;
-            for (std::size_t i = 1; i <= 16 && t + i < pos + len; ++i)
+            for (std::size_t i = 1; i <= 16 && t + i < end; ++i)
                 codes += b[t + i];
             if (codes > 256)
                 return "its Huffman tables are damaged";
             t += 17 + codes;
         }
+        if (len < 2 || n - pos < len)
+            return scanned ? pixels_cut : cut;
         pos += len;
         if (m == 0xDA) {
             scanned = true;
             while (pos < n && !(b[pos] == 0xFF && pos + 1 < n && b[pos + 1] != 0 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
                 ++pos;
         }
-        if (pos < n && b[pos] != 0xFF)
-            return "-";  // stb's load says why
+        while (pos < n && b[pos] != 0xFF)  // stb passes over such bytes too
+            ++pos;
     }
 }
 
@@ -514,7 +514,7 @@ std::string check_jpeg(const unsigned char* b, std::size_t n, bool turned)
         return "";  // stb's load says why
     if (std::string r = check_size(x, y, turned); !r.empty())
         return r;
-    return markers == "-" ? "" : markers;
+    return markers;
 }
 
 // PBM, PGM and PPM are read here: stb reads no PBM, leaves a cut one's pixels
