@@ -306,8 +306,11 @@ std::string check_bmp(const unsigned char* b, std::size_t n, bool turned, buffer
     const std::uint32_t compression = os2 ? 0 : le32(b + 30);
     if (std::string r = check_size(w, h, turned); !r.empty())
         return r;
+    // stb takes a compression of 2^31 or more, read as negative, for none.
+    if (compression == 1 || compression == 2)
+        return "a run-length encoded BMP, which it cannot read";
     if ((compression != 0 && compression != 3) || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
-        return "";  // stb refuses them, before any pixel
+        return "a kind of BMP it cannot read";
     const std::int64_t stride = (w * bpp + 31) / 32 * 4;
     if (offset > n || static_cast<std::int64_t>(n - offset) < (h - 1) * stride + (w * bpp + 7) / 8)
         return pixels_cut;

@@ -252,6 +252,12 @@ int main(int argc, char** argv)
                      {0x1E140AFF, 0x1E140AFF}});
     // OS/2's header of 12 bytes, whose table stb counts four entries short.
     cases.push_back({"BMP OS/2 1-bit", bmp(1, 2, 1, "\0\0\xFF\xFF\0\0"s, "\x40\0\0\0"s, 12), false, "", 2, 1, {0xFF0000FF, 0x0000FFFF}});
+    {
+        // Compression 0xFFD80000, which stb reads as a negative int and takes for none.
+        bytes odd = bmp(8, 4, 2, "\0\0\0\0"s, bytes(8, '\0'));
+        odd.replace(30, 4, "\0\0\xD8\xFF"s);
+        cases.push_back({"BMP of compression 0xFFD80000", odd, false, "a kind of BMP it cannot read"});
+    }
     cases.push_back({"BMP 8-bit cut", bmp(8, 4, 2, "\0\0\0\0"s, "\0\0\0\0\0"s), false, "its pixel data are cut short"});
     // GIF 2 x 1 of a two-entry table (red, blue), LZW of minimum code size 2:
     // clear 4, 1, 3, end 5 in 3 bits each from bit 0: 4 | 1 << 3 | 3 << 6 | 5 << 9 = 0x0ACC.
