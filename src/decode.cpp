@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__wasm__)
 #define STBI_NO_SIMD
@@ -50,6 +51,30 @@ void put_be32(unsigned char* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// A copy of b's pieces, each followed by pad copies of the entry of entry
+// bytes it ends with: a palette made longer with its last entry.
+struct piece {
+    std::size_t from, to, pad, entry;
+};
+
+buffer splice(const unsigned char* b, std::initializer_list<piece> pieces, std::size_t& copy_n)
+{
+    copy_n = 0;
+    for (const piece& p : pieces)
+        copy_n += p.to - p.from + p.pad * p.entry;
+    buffer copy = allocate(copy_n);
+    unsigned char* o = copy.get();
+    for (const piece& p : pieces) {
+        if (!o)
+            break;
+        std::memcpy(o, b + p.from, p.to - p.from);
+        o += p.to - p.from;
+        for (std::size_t i = 0; i < p.pad; ++i, o += p.entry)
+            std::memcpy(o, b + p.to - p.entry, p.entry);
+    }
+    return copy;
 }
 
 constexpr const char* cut = "it is cut short";
@@ -158,7 +183,7 @@ std::string check_png(const unsigned char* b, std::size_t n, bool turned, buffer
 {
     std::int64_t w = 0, h = 0;
     int depth = 0, color = 0, interlace = 0;
-    std::size_t pos = 8, idat_n = 0, plte_n = 0, trns_n = 0;
+    std::size_t pos = 8, idat_n = 0, plte_n = 0, trns_n = 0, plte_at = 0, trns_at = 0;
     for (bool end = false; !end;) {
         if (pos == n && pos > 8)
             return "it has no IEND chunk";
@@ -189,10 +214,12 @@ std::string check_png(const unsigned char* b, std::size_t n, bool turned, buffer
             if (len == 0 || len % 3 || len > 768)
                 return "its PLTE chunk is damaged";
             plte_n = len / 3;
+            plte_at = pos;
         } else if (type == tag("tRNS")) {
             if (color == 3 && plte_n && len > plte_n)
                 return "its tRNS chunk is longer than its palette";
             trns_n = len;
+            trns_at = pos;
         } else if (type == tag("IDAT")) {
             idat_n += len;
         } else if (type == tag("IEND")) {
@@ -247,29 +274,15 @@ std::string check_png(const unsigned char* b, std::size_t n, bool turned, buffer
 
     if (color != 3 || plte_n == 256)
         return "";
-    const bool pad_trns = trns_n == plte_n;
-    copy_n = n + (256 - plte_n) * 3 + (pad_trns ? 256 - trns_n : 0);
-    copy = allocate(copy_n);
+    // stb checks no CRC: the longer chunks keep their old ones.
+    const bool pad_trns = trns_n == plte_n && trns_at > plte_at;
+    const std::size_t plte_end = plte_at + 8 + plte_n * 3, trns_end = pad_trns ? trns_at + 8 + trns_n : plte_end;
+    copy = splice(b, {{0, plte_end, 256 - plte_n, 3}, {plte_end, trns_end, pad_trns ? 256 - trns_n : 0, 1}, {trns_end, n, 0, 1}}, copy_n);
     if (!copy)
         return no_memory(w, h);
-    std::memcpy(copy.get(), b, 8);
-    unsigned char* o = copy.get() + 8;
-    for (pos = 8; pos < n; pos += 12 + be32(b + pos)) {
-        const std::size_t len = be32(b + pos);
-        const std::uint32_t type = be32(b + pos + 4);
-        const std::size_t entry = type == tag("PLTE") ? 3 : 1;
-        if (type != tag("PLTE") && !(type == tag("tRNS") && pad_trns)) {
-            std::memcpy(o, b + pos, len + 12);
-            o += len + 12;
-            continue;
-        }
-        put_be32(o, static_cast<std::uint32_t>(256 * entry));
-        std::memcpy(o + 4, b + pos + 4, 4 + len);
-        for (std::size_t i = len; i < 256 * entry; i += entry)
-            std::memcpy(o + 8 + i, b + pos + 8 + len - entry, entry);
-        put_be32(o + 8 + 256 * entry, crc32(o + 4, 4 + 256 * entry));
-        o += 12 + 256 * entry;
-    }
+    put_be32(copy.get() + plte_at, 768);
+    if (pad_trns)
+        put_be32(copy.get() + trns_at + (256 - plte_n) * 3, 256);
     return "";
 }
 
@@ -293,8 +306,11 @@ std::string check_bmp(const unsigned char* b, std::size_t n, bool turned, buffer
     const std::uint32_t compression = os2 ? 0 : le32(b + 30);
     if (std::string r = check_size(w, h, turned); !r.empty())
         return r;
+    // stb takes a compression of 2^31 or more, read as negative, for none.
+    if (compression == 1 || compression == 2)
+        return "a run-length encoded BMP, which it cannot read";
     if ((compression != 0 && compression != 3) || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
-        return "";  // stb refuses them, before any pixel
+        return "a kind of BMP it cannot read";
     const std::int64_t stride = (w * bpp + 31) / 32 * 4;
     if (offset > n || static_cast<std::int64_t>(n - offset) < (h - 1) * stride + (w * bpp + 7) / 8)
         return pixels_cut;
@@ -306,24 +322,15 @@ std::string check_bmp(const unsigned char* b, std::size_t n, bool turned, buffer
         return "its colour table is missing";
     if (have >= entries + (os2 ? 4 : 0))
         return "";
-    const std::size_t kept = have < entries ? have : entries;
-    const std::size_t new_offset = table + entries * entry + (os2 ? 12 : offset - table - kept * entry);
-    copy_n = new_offset + (n - offset);
-    copy = allocate(copy_n);
+    // OS/2's table padded with four entries more, which stb counts short.
+    const std::size_t kept = std::min(have, entries), end = table + kept * entry;
+    const std::size_t new_offset = os2 ? table + (entries + 4) * entry : offset + (entries - have) * entry;
+    copy = os2 ? splice(b, {{0, end, entries + 4 - kept, entry}, {offset, n, 0, 1}}, copy_n)
+               : splice(b, {{0, end, entries - kept, entry}, {end, n, 0, 1}}, copy_n);
     if (!copy)
         return no_memory(w, h);
-    unsigned char* o = copy.get();
-    std::memcpy(o, b, table + kept * entry);
-    for (std::size_t i = kept; i < entries; ++i)
-        std::memcpy(o + table + i * entry, b + table + (kept - 1) * entry, entry);
-    const std::size_t gap = new_offset - table - entries * entry;
-    if (os2)
-        std::memset(o + table + entries * entry, 0, gap);
-    else
-        std::memcpy(o + table + entries * entry, b + table + kept * entry, gap);
-    std::memcpy(o + new_offset, b + offset, n - offset);
     for (int i = 0; i < 4; ++i)
-        o[10 + i] = static_cast<unsigned char>(new_offset >> (8 * i));
+        copy.get()[10 + i] = static_cast<unsigned char>(new_offset >> (8 * i));
     return "";
 }
 
@@ -383,25 +390,14 @@ std::string check_gif(const unsigned char* b, std::size_t n, bool turned, buffer
             return pixels_cut;
         break;
     }
-    const std::size_t global_pad = global ? (256 - global) * 3 : 0, local_pad = local ? (256 - local) * 3 : 0;
+    const std::size_t global_pad = global ? 256 - global : 0, local_pad = local ? 256 - local : 0;
     if (global_pad + local_pad == 0)
         return "";
-    copy_n = n + global_pad + local_pad;
-    copy = allocate(copy_n);
+    copy = splice(b, {{0, global_end, global_pad, 3}, {global_end, local_end, local_pad, 3}, {local_end, n, 0, 1}}, copy_n);
     if (!copy)
         return no_memory(le16(b + 6), le16(b + 8));
-    unsigned char* o = copy.get();
-    const auto take = [&](std::size_t from, std::size_t to, std::size_t pad) {
-        std::memcpy(o, b + from, to - from);
-        o += to - from;
-        for (std::size_t i = 0; i < pad; i += 3, o += 3)
-            std::memcpy(o, b + to - 3, 3);
-    };
-    take(0, global_end, global_pad);
-    take(global_end, local_end, local_pad);
-    take(local_end, n, 0);
     copy.get()[10] = static_cast<unsigned char>(b[10] | (global ? 7 : 0));
-    copy.get()[local_flags + global_pad] = static_cast<unsigned char>(b[local_flags] | (local ? 7 : 0));
+    copy.get()[local_flags + 3 * global_pad] = static_cast<unsigned char>(b[local_flags] | (local ? 7 : 0));
     return "";
 }
 
@@ -452,50 +448,63 @@ std::string check_tga(const unsigned char* b, std::size_t n, bool turned, buffer
     const std::size_t most = bits == 8 ? 256 : 65535;
     if (!mapped || map_len >= most)
         return "";
-    copy_n = n + (most - map_len) * entry;
-    copy = allocate(copy_n);
+    copy = splice(b, {{0, map_end, most - map_len, entry}, {map_end, n, 0, 1}}, copy_n);
     if (!copy)
         return no_memory(w, h);
-    unsigned char* o = copy.get();
-    std::memcpy(o, b, map_end);
-    for (std::size_t i = map_len; i < most; ++i)
-        std::memcpy(o + map_at + i * entry, b + map_end - entry, entry);
-    std::memcpy(o + map_at + most * entry, b + map_end, n - map_end);
-    o[5] = static_cast<unsigned char>(most);
-    o[6] = static_cast<unsigned char>(most >> 8);
+    copy.get()[5] = static_cast<unsigned char>(most);
+    copy.get()[6] = static_cast<unsigned char>(most >> 8);
     return "";
 }
 
-// stb decodes a JPEG cut in its scan as if the rest were grey; a whole one has
-// an end marker after its first scan, where no other FF D9 can be.
+// stb 2.27 writes past its Huffman table where a DHT's counts add up to more
+// than 256, even for its size; and a JPEG cut in its scan is known by its
+// markers, walked to EOI.
+std::string jpeg_markers(const unsigned char* b, std::size_t n)
+{
+    bool scanned = false;
+    for (std::size_t pos = 2;;) {
+        while (pos < n && b[pos] == 0xFF)
+            ++pos;
+        const unsigned m = pos < n ? b[pos++] : 0;
+        if (m == 0xD9)
+            return "";
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7))
+            continue;
+        if (n - pos < 2)
+            return scanned ? pixels_cut : cut;
+        const std::size_t len = std::size_t{b[pos]} << 8 | b[pos + 1], end = std::min(pos + len, n);
+        for (std::size_t t = pos + 2; m == 0xC4 && t < end;) {
+            std::size_t codes = 0;
+            for (std::size_t i = 1; i <= 16 && t + i < end; ++i)
+                codes += b[t + i];
+            if (codes > 256)
+                return "its Huffman tables are damaged";
+            t += 17 + codes;
+        }
+        if (len < 2 || n - pos < len)
+            return scanned ? pixels_cut : cut;
+        pos += len;
+        if (m == 0xDA) {
+            scanned = true;
+            while (pos < n && !(b[pos] == 0xFF && pos + 1 < n && b[pos + 1] != 0 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
+                ++pos;
+        }
+        while (pos < n && b[pos] != 0xFF)  // stb passes over such bytes too
+            ++pos;
+    }
+}
+
 std::string check_jpeg(const unsigned char* b, std::size_t n, bool turned)
 {
+    const std::string markers = jpeg_markers(b, n);
+    if (markers == "its Huffman tables are damaged")
+        return markers;
     int x = 0, y = 0, c = 0;
     if (!stbi_info_from_memory(b, static_cast<int>(n), &x, &y, &c))
         return "";  // stb's load says why
     if (std::string r = check_size(x, y, turned); !r.empty())
         return r;
-    for (std::size_t pos = 2; pos + 1 < n;) {
-        if (b[pos] != 0xFF)
-            return "";
-        while (pos < n && b[pos] == 0xFF)
-            ++pos;
-        if (pos >= n)
-            break;
-        const unsigned m = b[pos++];
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8))
-            continue;
-        if (m == 0xDA) {
-            for (; pos + 1 < n; ++pos)
-                if (b[pos] == 0xFF && b[pos + 1] == 0xD9)
-                    return "";
-            return pixels_cut;
-        }
-        if (pos + 2 > n)
-            break;
-        pos += (std::size_t{b[pos]} << 8) + b[pos + 1];
-    }
-    return cut;
+    return markers;
 }
 
 // PBM, PGM and PPM are read here: stb reads no PBM, leaves a cut one's pixels

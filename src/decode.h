@@ -26,7 +26,9 @@ struct rgba_picture {
 // first frame, JPEG, BMP, TGA, or binary PBM, PGM or PPM), into picture, and
 // returns "", or why it cannot as a phrase for "cannot read the picture: ...";
 // a picture too large once turned (turned: a quarter turn, its width becomes
-// its rows) or damaged is refused before any pixel is decoded.
+// its rows) or damaged is refused before any pixel is decoded. An index past
+// a palette takes its last entry, in every format; in a GIF whose last entry
+// is the transparent one, that entry's colour, opaque.
 std::string decode_picture(const unsigned char* bytes, std::size_t n, bool turned, rgba_picture& picture);
 
 } // namespace bmplist
