@@ -168,15 +168,21 @@ struct warning {
 // or nothing when they are: describe_bitmap's first half, as describe_picture is its second.
 std::optional<warning> describe_header(const unsigned char* head, std::size_t head_size, std::int64_t file_size);
 
+// Bytes 6 to 9 of a bitmap drawn pixel by pixel (the file header's reserved
+// fields, which readers ignore): its set pixels are the ones its maker chose.
+inline constexpr unsigned char drawing_mark[4] = {'d', 'r', 'a', 'w'};
+
 // Returns the warnings about the picture that counts describe, in the order of
 // warning_kind (of the two "mostly set" ones only the one with the larger share
-// of set pixels); none where it shows as drawn and no share is over half.
-std::vector<warning> describe_picture(const picture_counts& counts);
+// of set pixels); none where it shows as drawn and no share is over half. Of
+// a drawing (chosen), whose every pixel was set or cleared on purpose, neither
+// share nor an empty display is second-guessed.
+std::vector<warning> describe_picture(const picture_counts& counts, bool chosen = false);
 
 // Returns the warnings a bitmap of file_size bytes gets: about its header, where
 // its first head_size bytes do not fit, else about the picture that counts
-// describe, when rows_whole says every row was read; a warning is repeated
-// where an earlier one has the same hint_id.
+// describe, when rows_whole says every row was read, as a drawing's where its
+// header holds drawing_mark; a warning is repeated where an earlier one has the same hint_id.
 std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head_size, std::int64_t file_size,
                                      const picture_counts& counts, bool rows_whole);
 

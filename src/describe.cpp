@@ -1,6 +1,7 @@
 // The warnings: what a bitmap's header and pixels say of how its listing will show, read only to warn.
 #include "bmplist.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ std::optional<warning> describe_header(const unsigned char* head, std::size_t he
     return header_warning(join(found) + "; " + meaning, fixes);
 }
 
-std::vector<warning> describe_picture(const picture_counts& counts)
+std::vector<warning> describe_picture(const picture_counts& counts, bool chosen)
 {
     std::vector<warning> w;
     if (counts.rows <= 0)
@@ -174,7 +175,7 @@ std::vector<warning> describe_picture(const picture_counts& counts)
     const bool row = 2 * counts.set_pixels > counted &&
                      (!shown || static_cast<double>(counts.set_pixels) * static_cast<double>(on_display) >=
                                     static_cast<double>(counts.drawn_set) * static_cast<double>(counted));
-    if (row || shown)
+    if ((row || shown) && !chosen)
         add(row ? warning_kind::mostly_set : warning_kind::mostly_set_on_display,
             {row ? counts.set_pixels : counts.drawn_set, row ? counted : on_display}, hint_kind::invert,
             (row ? std::to_string(counts.set_pixels) + " of " + std::to_string(counted) + " pixels set"
@@ -199,7 +200,7 @@ std::vector<warning> describe_picture(const picture_counts& counts)
         add(warning_kind::not_as_drawn, {counts.blurred_rows, counts.rows}, hint_kind::draw_in_layout,
             "in " + std::to_string(counts.blurred_rows) + " of " + plural(counts.rows, "row") +
                 " the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit");
-    if (!counts.any_bit)
+    if (!counts.any_bit && !chosen)
         add(warning_kind::none_set, {counts.rows}, hint_kind::check_colours,
             "no pixel set in its " + plural(counts.rows, "row") + "; the listing is all $0");
     return w;
@@ -210,7 +211,8 @@ std::vector<warning> describe_bitmap(const unsigned char* head, std::size_t head
 {
     if (auto header = describe_header(head, head_size, file_size))
         return {*header};
-    std::vector<warning> w = rows_whole ? describe_picture(counts) : std::vector<warning>{};
+    const bool chosen = head_size >= 10 && std::equal(head + 6, head + 10, drawing_mark);
+    std::vector<warning> w = rows_whole ? describe_picture(counts, chosen) : std::vector<warning>{};
     settle_warnings(w, 0);
     return w;
 }

@@ -10,9 +10,11 @@
 
 namespace bmplist {
 
-std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows)
+std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows, bool drawing)
 {
     std::array<unsigned char, pixel_data_offset> h{'B', 'M'};
+    if (drawing)
+        std::copy_n(drawing_mark, 4, h.begin() + 6);
     const auto put = [&h](std::size_t at, std::uint32_t v) {
         for (std::size_t i = 0; i < 4; ++i)
             h[at + i] = static_cast<unsigned char>(v >> (8 * i));

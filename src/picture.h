@@ -14,8 +14,9 @@
 namespace bmplist {
 
 // Returns the 62-byte header of a one-bit BMP, 32 pixels wide and rows high,
-// bottom-up, colour 0 black and colour 1 white: the layout the conversion reads.
-std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows);
+// bottom-up, colour 0 black and colour 1 white: the layout the conversion
+// reads; with drawing_mark where drawing (a bitmap drawn pixel by pixel).
+std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows, bool drawing = false);
 
 // Writes into row (4 bytes) the row whose only set pixels are 6, 7 and 26 to
 // 31 for bits 7 to 0 of byte: the layout that shows as drawn, folding to byte.

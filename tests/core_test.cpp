@@ -287,6 +287,27 @@ int main()
         check(none.find('[') == std::string::npos && none.ends_with("#endif\n"), "c_block: no rows, no array");
     }
 
+    // A drawing's header (drawing_mark at byte 6) takes away the two shares and
+    // the empty display, which are a picture's to second-guess, and nothing else:
+    // 8 rows all set in pixels 0 to 31 warn mostly-set, early-columns and
+    // not-as-drawn as a picture, and only the last two as a drawing; 8 empty rows
+    // warn none-set as a picture, nothing as a drawing.
+    {
+        const std::vector<unsigned char> full(32, 0xff), none(32, 0);
+        const auto kinds = [](const std::vector<unsigned char>& rows, bool drawing) {
+            bmplist::picture_counts c;
+            bmplist::count_pixels(rows.data(), 8, c);
+            std::string k;
+            for (const auto& w : bmplist::describe_bitmap(bmplist::bmp_header(8, drawing).data(), 62, 94, c, true))
+                k += std::string(bmplist::kind_names[static_cast<int>(w.kind)]) + " ";
+            return k;
+        };
+        check(kinds(full, false) == "mostly-set early-columns not-as-drawn " && kinds(full, true) == "early-columns not-as-drawn ",
+              "drawing_mark: no share warning for a drawing, the layout's warnings stay: " + kinds(full, true));
+        check(kinds(none, false) == "none-set " && kinds(none, true).empty(), "drawing_mark: an empty drawing is no warning");
+        check(!bmplist::describe_header(bmplist::bmp_header(2, true).data(), 62, 70), "drawing_mark: the header still fits");
+    }
+
     // An empty last block still ends the listing with CR LF.
     {
         const unsigned char one[] = {0x3c};
