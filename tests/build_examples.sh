@@ -295,6 +295,15 @@ group_cmake() {
         record "cmake --install puts bmplist and its CMake package into a prefix" "$(cat "$work/why")"
         finish
     fi
+    # The installed bmplist's --help names the README installed with it, not
+    # the source tree's (where the build sets no phrase of its own).
+    got=$("$work/prefix/bin/bmplist" --help | tail -n 1)
+    want="More in the README ($(realpath "$work/prefix")/share/doc/bmplist/README.md)."
+    if [[ $got != "More in the README ("* ]] || { [ "$got" = "$want" ] && [ -f "$work/prefix/share/doc/bmplist/README.md" ]; }; then
+        record "the installed bmplist --help names the README installed with it"
+    else
+        record "the installed bmplist --help names the README installed with it" "it says [$got]"
+    fi
     local config=$work/prefix/lib/cmake/bmplist
     if [ -f "$config/bmplistConfig.cmake" ] && [ -f "$config/bmplistConfigVersion.cmake" ] && [ -x "$work/prefix/bin/bmplist" ]; then
         record "cmake --install puts bmplist in bin and its CMake package in lib/cmake/bmplist"
@@ -448,18 +457,18 @@ EOF
     mkdir -p "$p"
     arrow_bmp "$p/arrow.bmp"
     local asks version outcome
-    for asks in "1.5 found" "1.0 found" "1.6 refused" "2 refused" "0.9 refused"; do
+    for asks in "1.6 found" "1.5 found" "1.0 found" "1.7 refused" "2 refused" "0.9 refused"; do
         read -r version outcome <<<"$asks"
         printf 'cmake_minimum_required(VERSION 3.20)\nproject(asks NONE)\nfind_package(bmplist %s REQUIRED)\n' "$version" \
             >"$p/CMakeLists.txt"
         if [ "$outcome" = found ]; then
             if cmake -S "$p" -B "$p/build-$version" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1; then
-                record "find_package(bmplist $version) finds 1.5.0"
+                record "find_package(bmplist $version) finds 1.6.0"
             else
-                record "find_package(bmplist $version) finds 1.5.0" "$(tail -n 5 "$work/log")"
+                record "find_package(bmplist $version) finds 1.6.0" "$(tail -n 5 "$work/log")"
             fi
         else
-            configure_fails "find_package(bmplist $version) does not take 1.5.0" 'version: 1.5.0' \
+            configure_fails "find_package(bmplist $version) does not take 1.6.0" 'version: 1.6.0' \
                 -S "$p" -B "$p/build-$version" -DCMAKE_PREFIX_PATH="$work/prefix"
         fi
     done
