@@ -94,11 +94,11 @@ group_make() {
             record "$name" "$(runs) runs, $(converts) converts; icons.s: $(tr '\n' '|' <"$d/icons.s" | head -c 300); $(tail -n 5 "$work/log")"
         fi
     }
-    if diff <(sed -n '/^```make$/,/^```$/p' "$here/../README.md" | sed '1d;$d') "$examples/make/Makefile" >"$work/log"
+    if diff <(sed -n '/^```make$/,/^```$/p' "$here/../docs/reference.md" | sed '1d;$d') "$examples/make/Makefile" >"$work/log"
     then
-        record "the README shows examples/make/Makefile verbatim"
+        record "docs/reference.md shows examples/make/Makefile verbatim"
     else
-        record "the README shows examples/make/Makefile verbatim" "$(head -n 10 "$work/log")"
+        record "docs/reference.md shows examples/make/Makefile verbatim" "$(head -n 10 "$work/log")"
     fi
     make_runs "from clean, make -j8 lays out the drawing once, runs bmplist once for each of four icons, builds the binary" 4 1 -j8
     if [ -f "$d/bitmaps/face.bmp" ] && cmp -s "$d/bitmaps/face.out" <(xxd -r -p <<<"$SMILEY"); then
@@ -314,16 +314,16 @@ group_cmake() {
     # $work/runs, found by the package where the package has it (on no PATH).
     cp -a "$work/prefix" "$work/counted"
     printf '#!/bin/sh\necho run >>"%s/runs"\nexec "%s" "$@"\n' "$work" "$work/prefix/bin/bmplist" >"$work/counted/bin/bmplist"
-    # The README's cmake blocks, in order: the example's two files, all a
-    # user who has the README alone needs.
+    # The reference's cmake blocks, in order: the example's two files, all a
+    # user who has the installed documents alone needs.
     local n=0 file
     for file in CMakeLists.txt paste_listing.cmake; do
         n=$((n + 1))
-        if diff <(awk -v n="$n" '/^```cmake$/ { k++; next } /^```$/ { if (k == n) exit } k == n' "$here/../README.md") \
+        if diff <(awk -v n="$n" '/^```cmake$/ { k++; next } /^```$/ { if (k == n) exit } k == n' "$here/../docs/reference.md") \
             "$examples/cmake/$file" >"$work/log"; then
-            record "the README shows examples/cmake/$file verbatim"
+            record "docs/reference.md shows examples/cmake/$file verbatim"
         else
-            record "the README shows examples/cmake/$file verbatim" "$(head -n 10 "$work/log")"
+            record "docs/reference.md shows examples/cmake/$file verbatim" "$(head -n 10 "$work/log")"
         fi
     done
 
