@@ -50,8 +50,23 @@ const char usage[] =
     "                     take 32 columns as drawn\n"
     "\n"
     "What would not show as drawn gets a warning and a hint; a failure, a message\n"
-    "and exit status 1; a usage error, exit status 2 with no file touched.\n"
-    "More in " BMPLIST_DOCS ".\n";
+    "and exit status 1; a usage error, exit status 2 with no file touched.\n";
+
+// Where --help sends the user for more: the build's phrase, or else the README
+// installed beside the program (BMPLIST_DOCS_INSTALLED from its folder) where
+// there is one, and the source tree's where not, as in the build tree.
+std::string more_docs()
+{
+#ifdef BMPLIST_DOCS
+    return BMPLIST_DOCS;
+#else
+    std::string folder = program_folder(), rest = BMPLIST_DOCS_INSTALLED;
+    for (; !folder.empty() && rest.starts_with("../"); rest.erase(0, 3))
+        folder.erase(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+    const std::string installed = folder + "/" + rest;
+    return "the README (" + (!folder.empty() && identity_by_name(installed).known ? installed : BMPLIST_DOCS_SOURCE) + ")";
+#endif
+}
 
 // Rows a block: with 64 Ki (256 KiB read) 512 MiB took 0.45 s, with 16 Ki 0.55 s, with 256 Ki (four times
 // the memory) 0.44 s. The preview of 64 MiB took 0.36 s with 1, 4 or 16 Ki lines a write.
@@ -352,7 +367,7 @@ int run(const std::vector<std::string>& args)
             o.preview = false;
         }
         if (o.help || o.version) {
-            const std::string text = o.help ? usage : "bmplist " BMPLIST_VERSION "\n";
+            const std::string text = o.help ? usage + ("More in " + more_docs() + ".\n") : "bmplist " BMPLIST_VERSION "\n";
             write_bytes(out, text.data(), text.size());
             return !out.failed || out.reader_left ? 0 : 1;
         }

@@ -103,6 +103,7 @@ bool link_at(const std::string& name, bool taken)
     return a == INVALID_FILE_ATTRIBUTES ? taken && GetLastError() == ERROR_FILE_NOT_FOUND : (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 std::string end_of_links(std::string) { return ""; }
+std::string program_folder() { return ""; }
 void remove_file(const std::string& name) { DeleteFileW(wide(name).c_str()); }
 void prepare_process()
 {
@@ -169,6 +170,15 @@ std::string end_of_links(std::string name)
     // Where the chain cannot be followed further (an unsearchable folder, a loop, a name too long), the last
     // name it reached keys it: so that a name costs the same among many such links.
     return name.substr(name.find_last_of('/') + 1);
+}
+std::string program_folder()
+{
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
+        return "";
+    path.resize(static_cast<std::size_t>(n));
+    return path.substr(0, path.find_last_of('/'));
 }
 void remove_file(const std::string& name) { unlink(name.c_str()); }
 void prepare_process()

@@ -83,6 +83,8 @@ bool link_at(const std::string& name, bool taken);
 // Returns the last part of the name that a chain of links from name ends at, or reaches where it cannot be
 // followed further; "" where links cannot be read at all (Windows).
 std::string end_of_links(std::string name);
+// Returns the folder of the running program's file, where the system tells it (Linux), else "".
+std::string program_folder();
 // Removes the file name, where it can.
 void remove_file(const std::string& name);
 // Makes descriptors 0, 1 and 2 valid, so that no file of the run becomes one

@@ -111,11 +111,11 @@ group_make() {
             record "$name" "$(runs) runs; icons.s: $(tr '\n' '|' <"$d/icons.s" | head -c 300); $(tail -n 5 "$work/log")"
         fi
     }
-    if diff <(sed -n '/^```make$/,/^```$/p' "$here/../README.md" | sed '1d;$d') "$examples/make/Makefile" >"$work/log"
+    if diff <(sed -n '/^```make$/,/^```$/p' "$here/../docs/reference.md" | sed '1d;$d') "$examples/make/Makefile" >"$work/log"
     then
-        record "the README shows examples/make/Makefile verbatim"
+        record "docs/reference.md shows examples/make/Makefile verbatim"
     else
-        record "the README shows examples/make/Makefile verbatim" "$(head -n 10 "$work/log")"
+        record "docs/reference.md shows examples/make/Makefile verbatim" "$(head -n 10 "$work/log")"
     fi
     make_runs "from clean, make -j8 runs bmplist once for each of four icons, a PNG among them, and builds the binary" 4 -j8
     if cmp -s "$d/icons/face.out" <(xxd -r -p <<<"$SMILEY") && [ ! -e "$d/bitmaps" ]; then
@@ -356,6 +356,15 @@ group_cmake() {
         record "cmake --install puts bmplist and its CMake package into a prefix" "$(cat "$work/why")"
         finish
     fi
+    # The installed bmplist's --help names the README installed with it, not
+    # the source tree's (where the build sets no phrase of its own).
+    got=$("$work/prefix/bin/bmplist" --help | tail -n 1)
+    want="More in the README ($(realpath "$work/prefix")/share/doc/bmplist/README.md)."
+    if [[ $got != "More in the README ("* ]] || { [ "$got" = "$want" ] && [ -f "$work/prefix/share/doc/bmplist/README.md" ]; }; then
+        record "the installed bmplist --help names the README installed with it"
+    else
+        record "the installed bmplist --help names the README installed with it" "it says [$got]"
+    fi
     local config=$work/prefix/lib/cmake/bmplist
     if [ -f "$config/bmplistConfig.cmake" ] && [ -f "$config/bmplistConfigVersion.cmake" ] && [ -x "$work/prefix/bin/bmplist" ]; then
         record "cmake --install puts bmplist in bin and its CMake package in lib/cmake/bmplist"
@@ -366,16 +375,16 @@ group_cmake() {
     # $work/runs, found by the package where the package has it (on no PATH).
     cp -a "$work/prefix" "$work/counted"
     printf '#!/bin/sh\necho run >>"%s/runs"\nexec "%s" "$@"\n' "$work" "$work/prefix/bin/bmplist" >"$work/counted/bin/bmplist"
-    # The README's first cmake and c blocks: the example's two files, all a
-    # user who has the README alone needs.
+    # The reference's first cmake and c blocks: the example's two files, all a
+    # user who has the installed documents alone needs.
     local file fence
     for file in CMakeLists.txt:cmake show_icons.c:c; do
         fence=${file#*:} file=${file%:*}
-        if diff <(awk -v fence="$fence" '$0 == "```" fence { on = 1; next } on && /^```$/ { exit } on' "$here/../README.md") \
+        if diff <(awk -v fence="$fence" '$0 == "```" fence { on = 1; next } on && /^```$/ { exit } on' "$here/../docs/reference.md") \
             "$examples/cmake/$file" >"$work/log"; then
-            record "the README shows examples/cmake/$file verbatim"
+            record "docs/reference.md shows examples/cmake/$file verbatim"
         else
-            record "the README shows examples/cmake/$file verbatim" "$(head -n 10 "$work/log")"
+            record "docs/reference.md shows examples/cmake/$file verbatim" "$(head -n 10 "$work/log")"
         fi
     done
 
@@ -602,18 +611,18 @@ EOF
     mkdir -p "$p"
     arrow_bmp "$p/arrow.bmp"
     local asks version outcome
-    for asks in "1.5 found" "1.0 found" "1.6 refused" "2 refused" "0.9 refused"; do
+    for asks in "1.6 found" "1.5 found" "1.0 found" "1.7 refused" "2 refused" "0.9 refused"; do
         read -r version outcome <<<"$asks"
         printf 'cmake_minimum_required(VERSION 3.20)\nproject(asks NONE)\nfind_package(bmplist %s REQUIRED)\n' "$version" \
             >"$p/CMakeLists.txt"
         if [ "$outcome" = found ]; then
             if cmake -S "$p" -B "$p/build-$version" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1; then
-                record "find_package(bmplist $version) finds 1.5.0"
+                record "find_package(bmplist $version) finds 1.6.0"
             else
-                record "find_package(bmplist $version) finds 1.5.0" "$(tail -n 5 "$work/log")"
+                record "find_package(bmplist $version) finds 1.6.0" "$(tail -n 5 "$work/log")"
             fi
         else
-            configure_fails "find_package(bmplist $version) does not take 1.5.0" 'version: 1.5.0' \
+            configure_fails "find_package(bmplist $version) does not take 1.6.0" 'version: 1.6.0' \
                 -S "$p" -B "$p/build-$version" -DCMAKE_PREFIX_PATH="$work/prefix"
         fi
     done

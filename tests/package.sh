@@ -36,7 +36,7 @@ contents() {
         ./usr/lib/cmake/bmplist/bmplistConfigVersion.cmake ./usr/share/ ./usr/share/bmplist/ ./usr/share/bmplist/bmplist.html \
         ./usr/share/doc/ ./usr/share/doc/bmplist/ \
         ./usr/share/doc/bmplist/LICENSE ./usr/share/doc/bmplist/NEWS.md.gz ./usr/share/doc/bmplist/README.md ./usr/share/doc/bmplist/changelog.gz \
-        ./usr/share/doc/bmplist/copyright ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/bmplist.1.gz)
+        ./usr/share/doc/bmplist/copyright ./usr/share/doc/bmplist/reference.md ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/bmplist.1.gz)
     got=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
     [ "$got" = "$want" ] || { echo "contents: $got"; return 1; }
     # Each field on its own: one that is missing fails, whatever the others hold.
@@ -58,6 +58,8 @@ unpacked() {
     zcat "$d/changelog.gz" >"$work/changelog"
     [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || { echo "changelog version"; return 1; }
     cmp "$d/LICENSE" "$top/LICENSE" || return 1
+    cmp "$d/README.md" "$top/README.md" || { echo "README.md is not the tree's"; return 1; }
+    cmp "$d/reference.md" "$top/docs/reference.md" || { echo "reference.md is not the tree's docs/reference.md"; return 1; }
     cmp "$work/deb/usr/share/bmplist/bmplist.html" "$page" || { echo "the page is not the one built"; return 1; }
     grep -q '^License: Expat$' "$d/copyright" && grep -qF ' Permission is hereby granted, free of charge' "$d/copyright"
 }
@@ -147,8 +149,8 @@ again() {
 mkdir "$work/native" && cp "$top/examples/display.bmp" "$work/native/"
 (cd "$work/native" && "$top/build/package/deb-build/bmplist") && mv "$work/native/display.out" "$work/native.out" &&
     mv "$work/native/display.txt" "$work/native.txt"
-check "the .deb holds bmplist, the page, its manual, README, NEWS, LICENSE, changelog and copyright, and its fields" contents
-check "the .deb's bmplist needs the C library only; its changelog, news and copyright are Debian's" unpacked
+check "the .deb holds bmplist, the page, its manual, README, the reference, NEWS, LICENSE, changelog and copyright, and its fields" contents
+check "the .deb's bmplist needs the C library only; its README and reference are the tree's; its changelog, news and copyright are Debian's" unpacked
 check "the .deb's bmplist --help sends the user to the manual and /usr/share/doc/bmplist" deb_help
 check "lintian has nothing to say of the .deb" lint
 check "the .deb's CMake package, unpacked, finds the bmplist beside it, by bmplist_DIR and by CMAKE_PREFIX_PATH" deb_cmake

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# From a drawing to its listing as a user goes: the recipes of the README and
-# of the Windows guide run as they stand on pictures drawn 8 and 32 pixels
+# From a drawing to its listing as a user goes: the README's quick start, the
+# recipes of docs/reference.md and of the Windows guide run as they stand on pictures drawn 8 and 32 pixels
 # wide, and what bmplist says of a drawing that is not laid out yet.
 #
 # usage: recipes.sh GROUP PROGRAM REFERENCE [EMULATOR...]
 #   GROUP      one of the groups below (recipes.sh --groups lists those that
-#              run in a build): recipes, the README's quick start, its
-#              8-column and 32-pixel recipes and the guide's magick and python
+#              run in a build): recipes, the README's quick start, the
+#              reference's 8-column and 32-pixel recipes and the guide's magick and python
 #              lines, on a plain, an anti-aliased, a transparent and a
 #              coloured picture (needs ImageMagick 6, netpbm and Pillow);
 #              narrow, the warning and hint for a bitmap 8 pixels wide or
@@ -34,6 +34,7 @@ ref=$(realpath "$3")
 shift 3
 emu=("$@")
 readme=$here/../README.md
+reference=$here/../docs/reference.md
 guide=$here/../docs/README-windows.txt
 lib_start
 
@@ -110,31 +111,34 @@ group_recipes() {
         [ ! -s "$dir/recipe.log" ] || record "$1: prints nothing" "it printed [$(head -c 200 "$dir/recipe.log")]"
     }
 
-    # The quick start, as a new user takes it: the smiley of examples/icon.png
-    # gives the preview and listing the README shows beside it, and the bytes
-    # of examples/display.bmp.
+    # The quick start, as a new user takes it after scripts/example, in the
+    # top folder of the source: the smiley of examples/icon.png gives the
+    # preview and listing the README shows beside it, and the bytes of
+    # examples/display.bmp.
     mapfile -t lines < <(block '<!-- quick start -->' "$readme")
     new_case "the README's quick start, on examples/icon.png, prints what the README shows"
-    [ ${#lines[@]} = 2 ] || note "the quick start is [${lines[*]}]"
-    [[ ${lines[0]:-} == *icon.png* ]] || note "the quick start does not start from icon.png"
-    cp "$here/../examples/icon.png" "$dir/icon.png"
-    (cd "$dir" && PATH=$work/bin:$PATH bash -euo pipefail -c "$(printf '%s\n' "${lines[@]}")") >"$work/stdout" 2>"$work/stderr" ||
+    [ ${#lines[@]} = 1 ] || note "the quick start is [${lines[*]}]"
+    [[ ${lines[0]:-} == build/native/bmplist*examples/icon.png* ]] || note "the quick start does not run build/native/bmplist on examples/icon.png"
+    mkdir -p "$dir/build/native" "$dir/examples"
+    ln -s "$prog" "$dir/build/native/bmplist"
+    cp "$here/../examples/icon.png" "$dir/examples/icon.png"
+    (cd "$dir" && bash -euo pipefail -c "$(printf '%s\n' "${lines[@]}")") >"$work/stdout" 2>"$work/stderr" ||
         note "it failed: $(head -c 300 "$work/stderr")"
     [ ! -s "$work/stderr" ] || note "it printed on stderr: $(head -c 300 "$work/stderr")"
     diff <(block '<!-- quick start preview -->' "$readme") "$work/stdout" >"$work/diff" || note "the preview differs: $(head -n 6 "$work/diff")"
-    grep -qF "$(tr -d '\r' <"$dir/display.txt")" <(sed -n '1,100p' "$readme") || note "the README's first 100 lines do not hold its listing"
+    grep -qF "$(tr -d '\r' <"$dir/examples/icon.txt")" <(sed -n '1,100p' "$readme") || note "the README's first 100 lines do not hold its listing"
     if ! (cd "$work" && rm -rf expected && mkdir expected && cd expected && "$ref" --from "$here/../examples/display.bmp") ||
-        ! cmp -s "$dir/display.out" "$work/expected/expected.out"; then
-        note "display.out is not that of examples/display.bmp"
+        ! cmp -s "$dir/examples/icon.out" "$work/expected/expected.out"; then
+        note "icon.out is not that of examples/display.bmp"
     fi
     end_case
 
-    # The 8-column recipes stand before the 32-pixel ones.
-    mapfile -t lines < <(block '<!-- 8-column recipes -->' "$readme")
-    new_case "the README's 8-column recipes: two or more, before the 32-pixel ones, icon.png to display.bmp"
+    # The reference's 8-column recipes stand before the 32-pixel ones.
+    mapfile -t lines < <(block '<!-- 8-column recipes -->' "$reference")
+    new_case "the reference's 8-column recipes: two or more, before the 32-pixel ones, icon.png to display.bmp"
     [ ${#lines[@]} -ge 2 ] || note "it holds ${#lines[@]} recipes"
-    [ "$(grep -n -m1 '^<!-- 8-column recipes -->$' "$readme" | cut -d: -f1)" -lt \
-      "$(grep -n -m1 '^<!-- recipes -->$' "$readme" | cut -d: -f1)" ] 2>/dev/null || note "they are not before <!-- recipes -->"
+    [ "$(grep -n -m1 '^<!-- 8-column recipes -->$' "$reference" | cut -d: -f1)" -lt \
+      "$(grep -n -m1 '^<!-- recipes -->$' "$reference" | cut -d: -f1)" ] 2>/dev/null || note "they are not before <!-- recipes -->"
     for line in "${lines[@]}"; do
         [[ $line == *icon.png*display.bmp* ]] || note "[$line] does not read icon.png and write display.bmp"
     done
@@ -162,15 +166,15 @@ board.putdata([(0 if (x + y) % 2 else 255) if x < 8 else (0 if lines[y][x - 8] =
                for y in range(len(lines)) for x in range(16)])
 board.save(f"{work}/wide--crop.png")
 PY
-    mapfile -t lines < <(block '<!-- wide picture -->' "$readme")
-    [ ${#lines[@]} = 3 ] || record "the quick start's ways for a wide picture" "it holds ${#lines[@]}: [${lines[*]}]"
+    mapfile -t lines < <(block '<!-- wide picture -->' "$reference")
+    [ ${#lines[@]} = 3 ] || record "the reference's ways for a wide picture" "it holds ${#lines[@]}: [${lines[*]}]"
     for line in "${lines[@]}"; do
         for way in -scale -rotate -crop; do
-            [[ $line != *" $way "* ]] || recipe "the quick start's ${way#-} for a wide picture" logo.png "$work/wide-$way.png" "$line"
+            [[ $line != *" $way "* ]] || recipe "the reference's ${way#-} for a wide picture" logo.png "$work/wide-$way.png" "$line"
         done
     done
-    mapfile -t lines < <(block '<!-- recipes -->' "$readme")
-    [ ${#lines[@]} -ge 3 ] || record "the README's 32-pixel recipes" "it holds ${#lines[@]} recipes"
+    mapfile -t lines < <(block '<!-- recipes -->' "$reference")
+    [ ${#lines[@]} -ge 3 ] || record "the reference's 32-pixel recipes" "it holds ${#lines[@]} recipes"
     for line in "${lines[@]}"; do
         for kind in plain anti-aliased transparent coloured; do
             recipe "recipe ${line%% *}, $kind" picture.png "$work/32-$kind.png" "$line"
