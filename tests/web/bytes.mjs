@@ -314,7 +314,7 @@ for (const name of browsers) {
   }
 }
 if (!(results.chromium && results.firefox))
-  console.log("skip the browsers held against each other: that takes both in one run; each was held against the rule's bytes and the pixels written");
+  console.log("skip the browsers held against each other: that takes both in one run; each was held against the rule's bytes and the command's");
 if (results.chromium && results.firefox) {
   const problems = [];
   for (const key of Object.keys(results.chromium))
