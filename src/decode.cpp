@@ -231,6 +231,8 @@ std::string check_jpeg(const unsigned char* b, std::size_t n, bool turned)
 }
 } // namespace
 
+std::string size_refused(std::int64_t width, std::int64_t height, bool turned) { return check_size(width, height, turned); }
+
 std::string decode_picture(const unsigned char* bytes, std::size_t n, bool turned, rgba_picture& picture)
 {
     picture.width = picture.height = 0;

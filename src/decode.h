@@ -31,4 +31,9 @@ struct rgba_picture {
 // is the transparent one, that entry's colour, opaque.
 std::string decode_picture(const unsigned char* bytes, std::size_t n, bool turned, rgba_picture& picture);
 
+// Returns why decode_picture refuses a picture of width x height pixels for
+// its size alone, in its words, or "": for pixels decoded elsewhere (the
+// page's browser decodes WebP and AVIF) held to the same limits.
+std::string size_refused(std::int64_t width, std::int64_t height, bool turned);
+
 } // namespace bmplist

@@ -3,6 +3,7 @@
 // parts, each a buffer of its own, read through bmplist_part_* and given back
 // whole to bmplist_release. A call that cannot allocate returns 0 and leaves
 // nothing allocated.
+#include "decode.h"
 #include "page_core.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,97 @@ bool add_bitmap(result* r, const unsigned char* rows, std::size_t n)
     return true;
 }
 
+// The options of a picture call, each as picture_options has it (background as
+// 0xRRGGBB, layout 1 for the 8-column placement, fit_rows 0 for the rows the
+// picture's own proportions give at 8 columns), or nothing where one would
+// reach outside the pixels: the worker checks each first.
+std::optional<picture_options> options_of(std::uint32_t background, std::int32_t threshold, std::int32_t invert, std::int32_t fit,
+                                          std::int32_t fit_rows, std::int32_t rotate, std::int32_t flip_h, std::int32_t flip_v,
+                                          std::int32_t layout, std::int32_t columns_from, std::int32_t window_chosen)
+{
+    if (fit_rows < 0 || fit_rows > max_picture_rows || rotate % 90 != 0 || rotate < 0 || rotate > 270 || columns_from < 0)
+        return std::nullopt;
+    picture_options o;
+    for (int c = 0; c < 3; ++c)
+        o.background[c] = static_cast<std::uint8_t>(background >> (16 - 8 * c));
+    o.threshold = threshold, o.invert = invert != 0, o.fit = fit != 0, o.fit_rows = fit_rows, o.rotate = rotate;
+    o.flip_h = flip_h != 0, o.flip_v = flip_v != 0, o.layout = layout != 0, o.columns_from = columns_from;
+    o.window_chosen = window_chosen != 0;
+    return o;
+}
+
+// A picture the core will not make: the part error, why, in decode_picture's words.
+result* refused(const std::string& why)
+{
+    result* r = new_result();
+    return r != nullptr && add_copy(r, "error", why) ? r : failed(r);
+}
+
+// The picture as placed but not scaled (turned, then flipped), at most 320 x
+// 96 pixels by the nearest pixel, RGBA: what the page shows under the window
+// of the columns kept, so that the window sits over the columns it keeps.
+bool add_view(result* r, const unsigned char* rgba, std::int64_t width, std::int64_t height, const picture_options& o,
+              const picture_plan& p, std::int64_t& vw, std::int64_t& vh)
+{
+    constexpr std::int64_t most_w = 320, most_h = 96;
+    if (most_w * p.down <= most_h * p.across)
+        vw = most_w, vh = std::max<std::int64_t>(1, (2 * p.down * most_w + p.across) / (2 * p.across));
+    else
+        vh = most_h, vw = std::max<std::int64_t>(1, (2 * p.across * most_h + p.down) / (2 * p.down));
+    unsigned char* view = add(r, "view", static_cast<std::size_t>(4 * vw * vh));
+    if (view == nullptr)
+        return false;
+    for (std::int64_t j = 0; j < vh; ++j)
+        for (std::int64_t i = 0; i < vw; ++i) {
+            std::int64_t u = (2 * i + 1) * p.across / (2 * vw), v = (2 * j + 1) * p.down / (2 * vh);
+            u = o.flip_h ? p.across - 1 - u : u;
+            v = o.flip_v ? p.down - 1 - v : v;
+            const std::int64_t x = o.rotate == 0 ? u : o.rotate == 90 ? v : o.rotate == 180 ? width - 1 - u : width - 1 - v;
+            const std::int64_t y = o.rotate == 0 ? v : o.rotate == 90 ? height - 1 - u : o.rotate == 180 ? height - 1 - v : u;
+            std::memcpy(view + 4 * (j * vw + i), rgba + 4 * (y * width + x), 4);
+        }
+    return true;
+}
+
+// The width x height RGBA pixels at rgba made one bit by o: the parts of bmplist_picture.
+result* made(const unsigned char* rgba, std::int64_t width, std::int64_t height, picture_options o)
+{
+    if (o.fit_rows == 0)
+        o.fit_rows = std::clamp<std::int64_t>((16 * height + width) / (2 * width), 1, max_picture_rows);
+    const picture_plan plan = plan_picture(width, height, o);
+    const auto n = static_cast<std::size_t>(plan.rows);
+    result* r = new_result();
+    auto* rows = r == nullptr ? nullptr : static_cast<unsigned char*>(std::malloc(row_bytes * n + 1));
+    if (rows != nullptr)
+        picture_rows(rgba, width, height, o, plan, rows);
+    const bool done = rows != nullptr && add_bitmap(r, rows, n);
+    std::free(rows);
+    std::int64_t vw = 0, vh = 0;
+    if (!done || (plan.wider && !o.fit && !add_view(r, rgba, width, height, o, plan, vw, vh)))
+        return failed(r);
+    const auto number = [](std::int64_t v) { return std::to_string(v); };
+    std::string warnings;
+    for (const warning& w : plan.warnings)
+        warnings += std::string(warnings.empty() ? "" : ",") + "{\"kind\":\"" + page_kind_names[static_cast<int>(w.kind)] + "\",\"name\":\"" +
+                    kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":" + json_numbers(w.numbers) + ",\"text\":\"" + w.text + "\"}";
+    const std::string data = "{\"source\":{\"width\":" + number(width) + ",\"height\":" + number(height) + "},\"across\":" +
+                             number(plan.across) + ",\"down\":" + number(plan.down) + ",\"columns\":" + number(plan.columns) +
+                             ",\"wider\":" + (plan.wider ? "true" : "false") + ",\"fitted\":{\"width\":" + number(plan.fit_width) +
+                             ",\"height\":" + number(plan.fit_height) + ",\"rows\":" + number(o.fit_rows) + "},\"width\":" +
+                             number(plan.width) + ",\"height\":" + number(plan.height) + ",\"columnsFrom\":" + number(plan.from) +
+                             ",\"rows\":" + number(plan.rows) + (vw ? ",\"view\":{\"width\":" + number(vw) + ",\"height\":" + number(vh) + "}" : "") +
+                             ",\"warnings\":[" + warnings + "]}";
+    return add_copy(r, "picture", data) ? r : failed(r);
+}
+
+// The pixels of the picture file last decoded, with the key the page gave
+// its bytes: a control changed, the same file is not decoded again.
+struct kept_picture {
+    std::uint32_t key = 0;
+    rgba_picture picture;
+};
+kept_picture kept;
+
 } // namespace
 
 EXPORT(bmplist_alloc) void* bmplist_alloc(std::size_t n) { return std::malloc(n == 0 ? 1 : n); }
@@ -196,43 +289,63 @@ EXPORT(bmplist_parse) result* bmplist_parse(const char* text, std::size_t n)
     return r;
 }
 
-// Makes the width x height RGBA pixels at rgba one bit by the options, each
-// as picture_options has it (background as 0xRRGGBB, layout 1 for the
-// 8-column placement). Parts: bmp (the display.bmp of its rows) and picture
-// (its plan in JSON: {across, down, columns, wider, fitted: {width, height,
-// rows}, width, height, columnsFrom, rows, warnings: [{kind, numbers, text}]}).
+// Makes a picture one bit by the options, each as picture_options has it
+// (background as 0xRRGGBB, layout 1 for the 8-column placement, fit_rows 0
+// for the rows the picture's own proportions give at 8 columns, window_chosen
+// 1 where the user chose columns_from). Parts: bmp (the display.bmp of its
+// rows), picture (its plan in JSON: {source: {width, height}, across, down,
+// columns, wider, fitted: {width, height, rows}, width, height, columnsFrom,
+// rows, view?: {width, height}, warnings: [{kind, name, numbers, text}]}, name
+// as the command's line ends in it) and, where the picture is wider than the
+// placement and not fitted, view (the picture turned and flipped, at most 320
+// x 96, RGBA); or only error, why the picture is refused, as the command
+// says it after "cannot read the picture: ".
+//
+// bmplist_picture_file decodes the picture file of n bytes at bytes by
+// decode_picture, whatever its name; key, where not 0, names those bytes, and
+// the pixels of the last file decoded are kept with it, so that a call with
+// the same key decodes nothing (the bytes are then not read).
+EXPORT(bmplist_picture_file) result* bmplist_picture_file(const unsigned char* bytes, std::size_t n, std::uint32_t key,
+                                                          std::uint32_t background, std::int32_t threshold, std::int32_t invert,
+                                                          std::int32_t fit, std::int32_t fit_rows, std::int32_t rotate,
+                                                          std::int32_t flip_h, std::int32_t flip_v, std::int32_t layout,
+                                                          std::int32_t columns_from, std::int32_t window_chosen)
+{
+    const auto o = options_of(background, threshold, invert, fit, fit_rows, rotate, flip_h, flip_v, layout, columns_from, window_chosen);
+    if (!o)
+        return nullptr;
+    const bool turned = rotate % 180 != 0;
+    if (key == 0 || key != kept.key) {
+        kept.key = 0;
+        if (const std::string why = decode_picture(bytes, n, turned, kept.picture); !why.empty())
+            return refused(why);
+        kept.key = key;
+    } else if (const std::string why = size_refused(kept.picture.width, kept.picture.height, turned); !why.empty()) {
+        // Decoded before at another turn: the only refusal it can meet now.
+        return refused(why);
+    }
+    return made(kept.picture.pixels.get(), kept.picture.width, kept.picture.height, *o);
+}
+
+// bmplist_picture takes the width x height RGBA pixels at rgba (straight
+// alpha, rows top first), decoded by the browser, held to decode_picture's limits.
 EXPORT(bmplist_picture) result* bmplist_picture(const unsigned char* rgba, std::uint32_t width, std::uint32_t height, std::uint32_t background,
                                                 std::int32_t threshold, std::int32_t invert, std::int32_t fit, std::int32_t fit_rows,
                                                 std::int32_t rotate, std::int32_t flip_h, std::int32_t flip_v, std::int32_t layout,
-                                                std::int32_t columns_from)
+                                                std::int32_t columns_from, std::int32_t window_chosen)
 {
-    // The worker checks each option; these keep a wrong one from reaching outside the pixels.
-    if (width == 0 || height == 0 || fit_rows < 1 || fit_rows > max_picture_rows || rotate % 90 != 0 || rotate < 0 || rotate > 270)
+    const auto o = options_of(background, threshold, invert, fit, fit_rows, rotate, flip_h, flip_v, layout, columns_from, window_chosen);
+    if (!o || width == 0 || height == 0)
         return nullptr;
-    picture_options o;
-    for (int c = 0; c < 3; ++c)
-        o.background[c] = static_cast<std::uint8_t>(background >> (16 - 8 * c));
-    o.threshold = threshold, o.invert = invert != 0, o.fit = fit != 0, o.fit_rows = fit_rows, o.rotate = rotate;
-    o.flip_h = flip_h != 0, o.flip_v = flip_v != 0, o.layout = layout != 0, o.columns_from = columns_from;
-    const picture_plan plan = plan_picture(width, height, o);
-    const auto n = static_cast<std::size_t>(plan.rows);
-    result* r = new_result();
-    auto* rows = r == nullptr ? nullptr : static_cast<unsigned char*>(std::malloc(row_bytes * n + 1));
-    if (rows != nullptr)
-        picture_rows(rgba, width, height, o, plan, rows);
-    const bool made = rows != nullptr && add_bitmap(r, rows, n);
-    std::free(rows);
-    if (!made)
-        return failed(r);
-    const auto number = [](std::int64_t v) { return std::to_string(v); };
-    std::string warnings;
-    for (const warning& w : plan.warnings)
-        warnings += std::string(warnings.empty() ? "" : ",") + "{\"kind\":\"" + page_kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":" +
-                    json_numbers(w.numbers) + ",\"text\":\"" + w.text + "\"}";
-    const std::string data = "{\"across\":" + number(plan.across) + ",\"down\":" + number(plan.down) + ",\"columns\":" +
-                             number(plan.columns) + ",\"wider\":" + (plan.wider ? "true" : "false") + ",\"fitted\":{\"width\":" +
-                             number(plan.fit_width) + ",\"height\":" + number(plan.fit_height) + ",\"rows\":" + number(o.fit_rows) +
-                             "},\"width\":" + number(plan.width) + ",\"height\":" + number(plan.height) + ",\"columnsFrom\":" +
-                             number(plan.from) + ",\"rows\":" + number(plan.rows) + ",\"warnings\":[" + warnings + "]}";
-    return add_copy(r, "picture", data) ? r : failed(r);
+    if (const std::string why = size_refused(width, height, rotate % 180 != 0); !why.empty())
+        return refused(why);
+    return made(rgba, width, height, *o);
+}
+
+// Why decode_picture would refuse a picture of width x height pixels
+// (turned: a quarter turn) for its size, before a browser's pixels are read
+// for it. Part: error, "" where it would not.
+EXPORT(bmplist_picture_size) result* bmplist_picture_size(std::uint32_t width, std::uint32_t height, std::int32_t turned)
+{
+    return refused(size_refused(width, height, turned != 0));
 }

@@ -8,7 +8,7 @@
 
 const MAX_FILE = 8 * 1024 * 1024; // the bitmaps the page converts: the editor's rows stay under browsers' 17 million pixels
 const MAX_ROWS = Math.floor((MAX_FILE - 62) / 4); // the rows such a bitmap holds: 2,097,136
-const MAX_PICTURE_ROWS = 65535; // Firefox decodes no picture taller
+const MAX_PICTURE_ROWS = 65535; // the most rows a picture gives once turned: the core's max_picture_rows
 
 const $ = (id) => document.getElementById(id);
 const number = (n) => n.toLocaleString("en");

@@ -1,13 +1,17 @@
-// The picture controls: a picture opened (decoded by decode.js), the
+// The picture controls: a picture opened (its file decoded by the core, as
+// the command decodes it; a WebP or AVIF by the browser, decode.js), the
 // controls read into a step of the history and written back on undo, the
-// core's picture op asked with them, and a picture wider than the display
-// said at once, with its ways: scale to fit (with the size it will be),
-// rotate, or the window of the 8 columns kept (#columns-from).
+// core's picture op asked with them, the command line that gives the same
+// bytes, and a picture wider than the display said at once, with its ways:
+// scale to fit (with the size it will be), rotate, or the window of the 8
+// columns kept (#columns-from).
 
 const PICTURE_CONTROLS = ["threshold", "invert", "background", "placement-layout", "placement-drawn", "fit", "fit-rows",
   "flip-h", "flip-v", "rotate", "columns-from"];
 let decoding = 0; // the ticket of a picture being decoded, 0 when none
 let lastPlan = null; // the plan of the picture shown
+let windowChosen = false; // the user moved the window of the columns kept, since the picture was opened
+let pictureKeys = 0; // the last key given a picture file's bytes, by which the core keeps its pixels
 
 function readControls() {
   return {
@@ -21,6 +25,7 @@ function readControls() {
     flipV: $("flip-v").checked,
     rotate: Number($("rotate").value),
     columnsFrom: Number($("columns-from").value),
+    windowChosen,
   };
 }
 
@@ -37,27 +42,69 @@ function writeControls(c) {
   $("flip-v").checked = c.flipV;
   $("rotate").value = String(c.rotate);
   $("columns-from").value = c.columnsFrom;
+  windowChosen = c.windowChosen;
 }
 
-// The core's one-bit picture for the state; the controls as the op takes them.
-async function convertPicture(s) {
-  const c = s.controls;
+// The core's answer for the picture p ({key, bytes} of a file the core
+// decodes, or {rgba, width, height} the browser decoded) by the controls c,
+// fitRows as the op takes it; an Error of the command's message where the
+// core refuses the picture.
+async function askPicture(p, c, fitRows, title) {
   const hex = c.background.replace("#", "");
-  const fitRows = rowsAsked("fit-rows", MAX_PICTURE_ROWS, c.fitRows);
-  const rgba = s.picture.rgba.slice();
+  const fields = p.rgba ? { rgba: p.rgba.slice(), width: p.width, height: p.height } : { bytes: p.bytes.slice(), key: p.key };
   const result = await ask("picture", {
-    rgba, width: s.picture.width, height: s.picture.height,
+    ...fields,
     background: [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16)),
     threshold: c.threshold, invert: c.invert, fit: c.fit, fitRows, rotate: c.rotate, flipH: c.flipH, flipV: c.flipV,
-    placement: c.placement, columnsFrom: c.columnsFrom,
-  }, [rgba.buffer]);
+    placement: c.placement, columnsFrom: c.columnsFrom, windowChosen: c.windowChosen,
+  }, [(fields.rgba ?? fields.bytes).buffer]);
+  if (result.refused !== undefined) throw new Error(`bmplist: ${shownName(title)}: cannot read the picture: ${result.refused}`);
+  return result;
+}
+
+// The core's one-bit picture for the state (or the answer ready for it).
+async function convertPicture(s, ready = null) {
+  const c = s.controls;
+  const result = ready ?? await askPicture(s.picture, c, rowsAsked("fit-rows", MAX_PICTURE_ROWS, c.fitRows), s.title);
   const plan = result.picture;
-  showPlan(s, plan);
+  showPlan(s, plan, result.view);
   return { result, plan };
 }
 
+// The command line that gives the bytes of the state s (a BMP, or a picture
+// with plan): for a picture, the options that differ from the command's
+// defaults, in the order of its usage; the name quoted for a POSIX shell where it must be.
+function commandLine(s, plan) {
+  const c = s.controls;
+  const args = [];
+  if (s.kind !== "picture") return ["bmplist", ...(s.title.startsWith("-") ? ["--"] : []), shellWord(s.title)].join(" ");
+  if (/\.bmp$/i.test(s.title)) args.push("--as-picture");
+  if (c.threshold !== 128) args.push("--threshold", String(c.threshold));
+  if (c.invert) args.push("--invert");
+  if (c.background.toLowerCase() !== "#ffffff") args.push("--background", c.background.replace("#", "").toLowerCase());
+  if (c.fit) args.push("--fit", String(plan.fitted.rows));
+  if (c.rotate) args.push("--rotate", String(c.rotate));
+  if (c.flipH) args.push("--flip-h");
+  if (c.flipV) args.push("--flip-v");
+  // Fitted or as narrow as the placement, the window keeps every column whatever it is.
+  if (c.windowChosen && plan.wider && !c.fit) args.push("--columns-from", String(plan.columnsFrom));
+  if (c.placement !== "layout") args.push("--placement", c.placement);
+  if (s.title.startsWith("-")) args.push("--");
+  return ["bmplist", ...args, shellWord(s.title)].join(" ");
+}
+
+// name as one word of a POSIX shell: as it is where nothing in it is special,
+// else in single quotes, or, where it holds a control character, as $'...'
+// with \xHH for each such byte, so that the line stays one line.
+function shellWord(name) {
+  if (/^[A-Za-z0-9_.,+@%=:/-]+$/.test(name)) return name;
+  if (!/[\x00-\x1f\x7f]/.test(name)) return `'${name.replaceAll("'", "'\\''")}'`;
+  const escaped = name.replace(/[\x00-\x1f\x7f'\\]/g, (ch) => (ch === "'" || ch === "\\" ? `\\${ch}` : `\\x${ch.charCodeAt(0).toString(16).padStart(2, "0")}`));
+  return `$'${escaped}'`;
+}
+
 // What the plan says of the picture's width: at once, beside the controls that are its ways.
-function showPlan(s, plan) {
+function showPlan(s, plan, view) {
   lastPlan = plan;
   const { fitted } = plan;
   $("fit-size").textContent = `: ${fitted.width} x ${fitted.height} pixels, in ${count(fitted.rows, "row")}`;
@@ -65,7 +112,7 @@ function showPlan(s, plan) {
   $("wide").hidden = !wide;
   $("columns").hidden = !wide || $("fit").checked;
   if (!wide) return;
-  $("wide").textContent = `${shownName(s.title)} is ${count(plan.across, "column")} wide${plan.across !== s.picture.width ? ", turned" : ""}; ` +
+  $("wide").textContent = `${shownName(s.title)} is ${count(plan.across, "column")} wide${s.controls.rotate % 180 ? ", turned" : ""}; ` +
     `the display shows ${plan.columns}. Scale it to fit, rotate it, or choose the ${plan.columns} columns to keep.`;
   const most = plan.across - plan.columns;
   const range = $("columns-from");
@@ -73,32 +120,18 @@ function showPlan(s, plan) {
   range.value = plan.columnsFrom;
   const from = plan.columnsFrom;
   $("columns-shown").textContent = `columns ${from} to ${from + plan.columns - 1} of ${plan.across}`;
-  drawWindow(s, plan);
+  if (view) drawWindow(plan, view);
 }
 
-// The picture, turned, small, with the window of the columns kept over it.
-function drawWindow(s, plan) {
+// The picture as placed, small (the core's view of it), with the window of the columns kept over it.
+function drawWindow(plan, view) {
   const canvas = $("columns-picture");
-  const scale = Math.min(320 / plan.across, 96 / plan.down);
-  const w = s.picture.width, h = s.picture.height;
-  const key = `${w}x${h}:${plan.across}`;
-  if (canvas.dataset.key !== key || canvas.dataset.title !== s.title) {
-    // A canvas sized anew is cleared: only for another picture or turn.
-    canvas.width = Math.max(1, Math.round(plan.across * scale));
-    canvas.height = Math.max(1, Math.round(plan.down * scale));
-    canvas.dataset.key = key;
-    canvas.dataset.title = s.title;
-    const image = new ImageData(new Uint8ClampedArray(s.picture.rgba), w, h);
-    createImageBitmap(image).then((bitmap) => {
-      const g = canvas.getContext("2d");
-      g.setTransform(scale, 0, 0, scale, 0, 0);
-      const turn = Number($("rotate").value);
-      if (turn === 90) g.transform(0, 1, -1, 0, h, 0);
-      if (turn === 180) g.transform(-1, 0, 0, -1, w, h);
-      if (turn === 270) g.transform(0, -1, 1, 0, 0, w);
-      g.drawImage(bitmap, 0, 0);
-    });
+  const { width, height } = plan.view;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
   }
+  canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(view.buffer, view.byteOffset, view.length), width, height), 0, 0);
   const box = $("columns-window");
   box.style.left = `${(100 * plan.columnsFrom) / plan.across}%`;
   box.style.width = `${(100 * plan.columns) / plan.across}%`;
@@ -106,10 +139,10 @@ function drawWindow(s, plan) {
 
 function pictureControlChanged(id) {
   $("threshold-value").textContent = $("threshold").value;
-  if (id === "rotate") delete $("columns-picture").dataset.key;
   // While a picture decodes, the controls are read once it has: the picture before it is no longer current.
   if (decoding && isNewest(decoding)) return;
   if (!state?.picture) return;
+  if (id === "columns-from") windowChosen = true;
   const next = { ...state, kind: "picture", controls: readControls() };
   delete next.bytes;
   change(next, { from: "picture", near: id, merge: id });
@@ -129,6 +162,10 @@ function windowPointer(e) {
   pictureControlChanged("columns-from");
 }
 
+// Opens a picture file: its bytes to the core (or, a WebP or AVIF, the
+// browser's pixels), which answers with its size, and the rows to fit first
+// from its proportions; its first result is that answer where no control
+// moved meanwhile.
 async function openPicture(file, name) {
   const t = ticket();
   decoding = t;
@@ -137,9 +174,26 @@ async function openPicture(file, name) {
   if (shown) markStale(`Reading ${shownName(file.name)}: the result below is of the file before it.`);
   $("opened").hidden = false;
   $("opened").textContent = `Opened ${shownName(file.name)}; reading it…`;
-  let picture;
+  const asked = { ...readControls(), columnsFrom: 0, windowChosen: false };
+  let picture, answer;
   try {
-    picture = await decodePicture(file);
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      throw new Error(`bmplist: ${shownName(file.name)}: cannot open for reading: ${e.message}`);
+    }
+    const browser = browserDecodes(bytes);
+    picture = { key: ++pictureKeys, bytes, browser };
+    if (browser) {
+      const refused = async (width, height) => (await ask("size", { width, height, turned: asked.rotate % 180 !== 0 })).refused;
+      try {
+        Object.assign(picture, await decodeInBrowser(file, browser, refused));
+      } catch (e) {
+        throw new Error(`bmplist: ${shownName(file.name)}: cannot read the picture: ${e.message}`);
+      }
+    }
+    answer = await askPicture(picture, asked, 0, file.name);
   } catch (e) {
     if (isNewest(t)) fail("open-message", e.message);
     return;
@@ -147,12 +201,17 @@ async function openPicture(file, name) {
     if (decoding === t) decoding = 0;
   }
   if (!isNewest(t)) return;
+  picture.width = answer.picture.source.width;
+  picture.height = answer.picture.source.height;
   $("opened").textContent = `Opened ${shownName(file.name)}.`;
-  $("fit-rows").value = Math.max(1, Math.min(MAX_PICTURE_ROWS, Math.round((picture.height * 8) / picture.width)));
+  $("fit-rows").value = answer.picture.fitted.rows;
   $("columns-from").value = 0;
-  const s = { kind: "picture", name, title: file.name, label: labelOf(name), file, picture, controls: readControls() };
+  windowChosen = false;
+  const controls = readControls();
+  const same = Object.keys(controls).every((k) => k === "fitRows" || controls[k] === asked[k]);
+  const s = { kind: "picture", name, title: file.name, label: labelOf(name), file, picture, controls };
   showSource(s);
-  change(s, { from: "open", reveal: true });
+  change(s, { from: "open", reveal: true, ready: same ? answer : null });
 }
 
 function startPicture() {

@@ -63,7 +63,7 @@ function warningLines(title, kind, result, plan) {
   const name = shownName(title);
   const lines = [];
   for (const w of plan?.warnings ?? []) {
-    lines.push(`bmplist: ${name}: warning: ${w.text}`);
+    lines.push(`bmplist: ${name}: warning: ${w.text} [${w.name}]`);
     const hint = pictureHint(w, plan);
     if (hint) lines.push(`bmplist: ${name}: hint: ${hint}`);
   }
@@ -233,6 +233,7 @@ function present({ state, result, plan = null, from = null, near = null, reveal 
   setDownload("download-txt", `${state.name}.txt`, result.txt, "text/plain");
   showViews();
   trimPad(before);
+  showCommand(state, plan);
   const status = `${WHAT[state.kind](shownName(state.title))}: ${count(rows, "row")}, listed.`;
   $("status").textContent = status;
   // A picture wider than the display: its ways are said at once, beside the picture's controls.
@@ -243,6 +244,23 @@ function present({ state, result, plan = null, from = null, near = null, reveal 
     $("result-heading").focus({ preventScroll: true });
     $("result").scrollIntoView({ block: "start" });
   }
+}
+
+// The command line that gives the bytes shown, for a BMP or a picture the
+// core decoded; for a picture the browser decoded, that its pixels are the
+// browser's; where the name has no ending the command takes, that it needs one.
+function showCommand(state, plan) {
+  const browser = state.kind === "picture" ? state.picture.browser : null;
+  const line = state.kind === "bmp" || (state.kind === "picture" && !browser) ? commandLine(state, plan) : "";
+  $("command").hidden = !line;
+  $("command-line").textContent = line;
+  let note = "";
+  if (browser)
+    note = `This browser decoded the ${browser} picture, as the command does not read ${browser}: another browser may decode its ` +
+      "pixels a level apart, and so give other bytes. Saved as PNG, it gives the same bytes everywhere.";
+  else if (line && !/\.(png|gif|jpe?g|tga|p[bgpn]m|bmp)$/i.test(state.title))
+    note = "The command takes a picture by its name's ending: name the file for its kind (.png, .gif, .jpg, .tga, .pbm, .pgm or .ppm) first.";
+  say("decode-note", note);
 }
 
 // While drawing, the page grows but never shrinks, so that no scroll position

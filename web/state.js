@@ -7,7 +7,8 @@
 const HISTORY_BYTES = 64 * 1024 * 1024; // the most the steps kept may hold
 
 // {kind: "bmp" | "picture" | "listing" | "drawing", name (of the downloads),
-//  title (NAME in the warnings), label, bytes?, file?, picture?: {width, height, rgba}, controls?}
+//  title (NAME in the warnings), label, bytes?, file?, controls?, picture?: {key, bytes
+//  (the file's), browser (null, or "WebP" or "AVIF" where the browser decoded it), width, height, rgba (its pixels, if so)}}
 let state = null;
 const past = [];
 const future = [];
@@ -33,12 +34,12 @@ function cancelStep() {
   if (past.length) state = past.pop();
 }
 
-// A new step, rendered; with merge, a change of the same gesture replaces the last step.
-function change(next, { from = null, near = null, reveal = false, merge = null } = {}) {
+// A new step, rendered (or its answer ready); with merge, a change of the same gesture replaces the last step.
+function change(next, { from = null, near = null, reveal = false, merge = null, ready = null } = {}) {
   if (merge === null || merge !== gesture || state === null) beginStep(next);
   else state = next;
   gesture = merge;
-  return render({ from, near, reveal });
+  return render({ from, near, reveal, ready });
 }
 
 function endGesture() {
@@ -78,18 +79,18 @@ function showSource(s) {
 
 const ERROR_AT = { bmp: "open-message", picture: "picture-message", drawing: "draw-message", listing: "paste-message" };
 
-async function convert(s) {
+async function convert(s, ready) {
   if (s.kind === "bmp") {
     const bytes = s.bytes.slice();
     return { result: await ask("bmp", { bytes }, [bytes.buffer]) };
   }
-  if (s.kind === "picture") return convertPicture(s);
+  if (s.kind === "picture") return convertPicture(s, ready);
   const bytes = s.bytes.slice();
   return { result: await ask("display", { bytes }, [bytes.buffer]) };
 }
 
 // Asks the core for the state's result; shows it, or its error, only if no newer action was taken meanwhile.
-async function render({ from = null, near = null, reveal = false } = {}) {
+async function render({ from = null, near = null, reveal = false, ready = null } = {}) {
   const t = ticket();
   const s = state;
   clearMessages();
@@ -98,7 +99,7 @@ async function render({ from = null, near = null, reveal = false } = {}) {
     if (isNewest(t)) $("status").textContent = "Converting… this takes a moment for a picture this large.";
   }, 1000);
   try {
-    const answer = await convert(s);
+    const answer = await convert(s, ready);
     if (isNewest(t)) present({ state: s, ...answer, from, near, reveal });
   } catch (e) {
     if (isNewest(t)) fail(ERROR_AT[s.kind], e.message);

@@ -7,18 +7,23 @@
 // - bmp {bytes}, rows {rows} (32-pixel rows, 4 bytes each, top first),
 //   display {bytes} (row bytes, laid out): convert() the bitmap, answering
 //   {bmp, out, txt, messages, warnings} (warnings: the core's, in JSON).
-// - picture {rgba, width, height, background: [r, g, b], threshold (1 to
-//   255), invert, fit, fitRows (1 to 65,535), rotate (0, 90, 180 or 270,
-//   clockwise), flipH, flipV, placement ("layout" or "drawn"), columnsFrom}:
-//   RGBA pixels as decodePicture gives them, straight alpha, made one bit by
-//   the core alone; answers what convert() does, and picture: {across, down
-//   (its size turned, before scaling), columns (8 or 32), wider (across >
-//   columns), fitted: {width, height, rows} (its size scaled to fit fitRows,
-//   whether fit is on or not), width, height (as placed), columnsFrom (the
-//   first column kept, as clamped), rows, warnings: [{kind ("columns_cut",
-//   numbers [first, last, of]; "rows_cut", numbers [kept, of]), numbers,
-//   text}]}, as bmplist_picture in exports.cpp writes it. A wrong option is
+// - picture {bytes, key, ...} (a picture file, decoded by the core's
+//   decode_picture; key names its bytes, and the core keeps the pixels of the
+//   last it decoded, so a control changed decodes nothing again) or {rgba,
+//   width, height, ...} (pixels the browser decoded, straight alpha), with
+//   background: [r, g, b], threshold (1 to 255), invert, fit, fitRows (1 to
+//   65,535, or 0 for the rows its proportions give at 8 columns), rotate (0,
+//   90, 180 or 270, clockwise), flipH, flipV, placement ("layout" or
+//   "drawn"), columnsFrom, windowChosen (the user moved the window): made
+//   one bit by the core alone; answers what convert() does, picture (the
+//   plan, as bmplist_picture in exports.cpp writes it: {source: {width,
+//   height}, across, down, columns, wider, fitted: {width, height, rows},
+//   width, height, columnsFrom, rows, view?: {width, height}, warnings:
+//   [{kind, name, numbers, text}]}) and view (the picture turned and
+//   flipped, small, RGBA, where it is wider and not fitted); or {refused},
+//   why the core will not read it, in the command's words. A wrong option is
 //   refused, naming it.
+// - size {width, height, turned}: {refused}, "" where the core takes a picture of that size.
 // - parse {text}: {bytes, error, label}; error and label "" where there is none.
 // - reach {first, count}: the pixel_reach of the last bitmap converted.
 let wasm = null;
@@ -88,27 +93,34 @@ function convert(bmp) {
 // The picture op: every option checked here, so that the core sees only what it takes.
 function picture(o) {
   const whole = (v, from, to) => Number.isInteger(v) && v >= from && v <= to;
+  const file = o.bytes !== undefined;
   const wrong = [
-    !(o.rgba instanceof Uint8Array) && "rgba",
-    !(whole(o.width, 1, 2 ** 31) && whole(o.height, 1, 2 ** 31) && o.rgba?.length === 4 * o.width * o.height) && "width and height",
+    file && !(o.bytes instanceof Uint8Array) && "bytes",
+    file && !whole(o.key, 1, 2 ** 32 - 1) && "key",
+    !file && !(o.rgba instanceof Uint8Array) && "rgba",
+    !file && !(whole(o.width, 1, 2 ** 31) && whole(o.height, 1, 2 ** 31) && o.rgba?.length === 4 * o.width * o.height) && "width and height",
     !(Array.isArray(o.background) && o.background.length === 3 && o.background.every((c) => whole(c, 0, 255))) && "background",
     !whole(o.threshold, 1, 255) && "threshold",
-    !whole(o.fitRows, 1, 65535) && "fitRows",
+    !whole(o.fitRows, 0, 65535) && "fitRows",
     ![0, 90, 180, 270].includes(o.rotate) && "rotate",
     !["layout", "drawn"].includes(o.placement) && "placement",
     !whole(o.columnsFrom, 0, 2 ** 31 - 1) && "columnsFrom",
   ].filter(Boolean);
   if (wrong.length) throw new RangeError(`the picture op was given a wrong ${wrong.join(", ")}`);
-  const p = put(o.rgba);
+  const [r, g, b] = o.background;
+  const options = [(r << 16) | (g << 8) | b, o.threshold, o.invert ? 1 : 0, o.fit ? 1 : 0, o.fitRows, o.rotate, o.flipH ? 1 : 0,
+    o.flipV ? 1 : 0, o.placement === "layout" ? 1 : 0, o.columnsFrom, o.windowChosen ? 1 : 0];
+  const p = put(file ? o.bytes : o.rgba);
   let parts;
   try {
-    const [r, g, b] = o.background;
-    parts = take(core.bmplist_picture(p, o.width, o.height, (r << 16) | (g << 8) | b, o.threshold, o.invert ? 1 : 0, o.fit ? 1 : 0,
-      o.fitRows, o.rotate, o.flipH ? 1 : 0, o.flipV ? 1 : 0, o.placement === "layout" ? 1 : 0, o.columnsFrom), "the picture");
+    parts = take(file ? core.bmplist_picture_file(p, o.bytes.length, o.key, ...options)
+      : core.bmplist_picture(p, o.width, o.height, ...options), "the picture");
   } finally {
     core.bmplist_free(p);
   }
-  return { ...convert(parts.bmp), picture: JSON.parse(new TextDecoder().decode(parts.picture)) };
+  if (parts.error) return { refused: new TextDecoder().decode(parts.error) };
+  const plan = JSON.parse(new TextDecoder().decode(parts.picture));
+  return { ...convert(parts.bmp), picture: plan, ...(parts.view ? { view: parts.view } : {}) };
 }
 
 const ops = {
@@ -120,6 +132,8 @@ const ops = {
     return { bytes, error: new TextDecoder().decode(error), label: new TextDecoder().decode(label) };
   },
   picture,
+  size: ({ width, height, turned }) =>
+    ({ refused: new TextDecoder().decode(take(core.bmplist_picture_size(width, height, turned ? 1 : 0), "the size").error) }),
   reach: ({ first, count }) => (kept ? take(core.bmplist_reach(kept.p, kept.n, first, count), "the pixels") : { reach: new Uint8Array(0) }),
 };
 

@@ -1,20 +1,23 @@
 // The page's bytes of a picture, in real browsers (Chromium and Firefox ESR,
-// as page.mjs drives them): PNG, GIF and BMP pictures, a PNG with a gAMA
-// chunk among them, decoded by the page's decodePicture to exactly their
-// pixels; a 128 x 64 logo scaled to fit, turned and flipped by the page's
-// worker and core to the same bytes in both browsers, the bytes the rule
-// worked out here gives; a semi-transparent PNG measured; pictures too large
-// said so with their size; pastes read with their labels and C's octal, a
-// million lines of them in the worker while the page keeps answering.
+// as page.mjs drives them): one table of pictures and controls (table.mjs)
+// through the page and through the command, run natively with the command
+// line the page shows, every door giving the same bytes, the damaged PNGs
+// refused alike and a zlib bomb at once; a 128 x 64 logo scaled to fit,
+// turned and flipped by the page's worker and core to the bytes the rule
+// worked out here gives; a WebP, which the browser decodes, said so; pastes
+// read with their labels and C's octal, a million lines of them in the
+// worker while the page keeps answering.
 // usage: node bytes.mjs BMPLIST PAGE FIXTURES [BROWSER...]   (chromium firefox when none)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
-import { bmp32, download, gif, launch, png, pngChunk, settle, verdicts } from "./lib.mjs";
+import { download, launch, png, settle, verdicts } from "./lib.mjs";
+import { compare, logo, runInPage, table } from "./table.mjs";
 
-const [, pagePath, , ...asked] = process.argv.slice(2);
+const [given, pagePath, , ...asked] = process.argv.slice(2);
+const bmplist = path.resolve(given);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-bytes-"));
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const decodeSource = fs.readFileSync(new URL("../../web/decode.js", import.meta.url), "utf8");
 const { record, finish } = verdicts();
@@ -22,24 +25,6 @@ const { record, finish } = verdicts();
 const listingOf = (bytes) => Array.from(bytes, (v) => `$${v.toString(16)}`).join(",");
 
 // ---- the pictures, and the bytes the rule gives them
-
-// A 128 x 64 logo, white with black: thin lines, solid shapes, a checkerboard
-// whose 16 x 16 squares are exactly half black (grey 127.5, set at threshold
-// 128), and a transparent corner whose hidden colour is black.
-function logo() {
-  const w = 128, h = 64, rgba = new Uint8Array(4 * w * h);
-  for (let y = 0; y < h; ++y)
-    for (let x = 0; x < w; ++x) {
-      const ring = Math.abs(Math.hypot(x - 32, y - 32) - 20) < 5;
-      const bar = x >= 70 && x < 78 && y >= 8 && y < 56;
-      const line = x === 90 || y === 40 || (x - y === 50 && x < 120);
-      const checker = x >= 96 && y < 32 && (x + y) % 2 === 0;
-      const dark = ring || bar || line || checker;
-      const hidden = x >= 112 && y >= 48; // transparent, black under it
-      rgba.set(hidden ? [0, 0, 0, 0] : dark ? [0, 0, 0, 255] : [255, 255, 255, 255], 4 * (w * y + x));
-    }
-  return { width: w, height: h, rgba };
-}
 
 // The rule, worked out here for a scale that takes whole blocks: flattened
 // onto white, grey by Rec. 601 (in thousandths), each display pixel the mean of
@@ -69,101 +54,6 @@ function ruleBytes({ width, height, rgba }, { bw, bh, threshold = 128, rotate = 
   return bits.map((row) => row.reduce((b, on, x) => b | (on ? (row.length === 8 ? 0x80 >> x : lit(x)) : 0), 0));
 }
 
-// Pictures of opaque and fully transparent pixels, 16 x 16, each with its
-// writer; the colour under a transparent pixel is not compared.
-function opaquePixels() {
-  const w = 16, h = 16, rgba = new Uint8Array(4 * w * h);
-  const colours = [[0, 0, 0], [255, 255, 255], [200, 30, 90], [12, 240, 128], [127, 128, 129], [1, 2, 3]];
-  for (let i = 0; i < w * h; ++i) rgba.set(i % 7 === 3 ? [0, 0, 0, 0] : [...colours[(i * 5 + (i >> 4)) % colours.length], 255], 4 * i);
-  return { width: w, height: h, rgba };
-}
-
-// A PNG of one bit a pixel, grey, all white: valid, and small for its size.
-function bigPng(width, height) {
-  const chunk = pngChunk;
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([1, 0, 0, 0, 0], 8);
-  const stride = 1 + Math.ceil(width / 8);
-  const row = Buffer.alloc(stride, 0xff);
-  row[0] = 0;
-  const raw = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) row.copy(raw, y * stride);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr),
-    chunk("IDAT", zlib.deflateSync(raw, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
-}
-
-// A PNG of width x height RGBA pixels in colour type type (0 grey, 2 RGB, 4
-// grey and alpha, 6 RGBA, 3 a palette with alphas: at most 2 ** depth colours;
-// a gAMA chunk where gama is given), depth bits a
-// sample (16: each 8-bit value v as v x 257 + 85, whose top byte is v), rows
-// filtered by each of the five filters in turn, interlaced by Adam7 or not.
-function pngOf(width, height, rgba, { type, depth = 8, interlace = false, gama }) {
-  const colours = [];
-  const key = (i) => rgba.subarray(4 * i, 4 * i + 4).join();
-  const index = new Map();
-  if (type === 3)
-    for (let i = 0; i < width * height; ++i) if (!index.has(key(i))) index.set(key(i), colours.push(rgba.subarray(4 * i, 4 * i + 4)) - 1);
-  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[type];
-  const samples = (i) => [[rgba[4 * i]], null, [...rgba.subarray(4 * i, 4 * i + 3)], [index.get(key(i))], [rgba[4 * i], rgba[4 * i + 3]],
-    null, [...rgba.subarray(4 * i, 4 * i + 4)]][type];
-  const bpp = Math.max(1, (channels * depth) >> 3);
-  const passes = interlace ? [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]] : [[0, 0, 1, 1]];
-  const out = [];
-  let row = 0;
-  for (const [x0, y0, dx, dy] of passes) {
-    const w = Math.ceil((width - x0) / dx), h = Math.ceil((height - y0) / dy);
-    if (w <= 0 || h <= 0) continue;
-    const stride = Math.ceil((w * channels * depth) / 8);
-    let prior = new Uint8Array(stride);
-    for (let r = 0; r < h; ++r, ++row) {
-      const line = new Uint8Array(stride);
-      for (let x = 0; x < w; ++x) {
-        samples(width * (y0 + r * dy) + x0 + x * dx).forEach((v, c) => {
-          const n = x * channels + c;
-          if (depth === 16) line.set([v, 85], 2 * n);
-          else if (depth === 8) line[n] = v;
-          else line[(n * depth) >> 3] |= v << (8 - depth - ((n * depth) & 7));
-        });
-      }
-      const kind = row % 5, filtered = new Uint8Array(stride);
-      for (let i = 0; i < stride; ++i) {
-        const a = i >= bpp ? line[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][kind];
-        filtered[i] = (line[i] - predicted) & 255;
-      }
-      out.push(Buffer.from([kind]), Buffer.from(filtered));
-      prior = line;
-    }
-  }
-  const raw = Buffer.concat(out);
-  const chunks = gama ? { gAMA: gama } : {};
-  if (type === 3) {
-    chunks.PLTE = colours.flatMap((c) => [c[0], c[1], c[2]]);
-    chunks.tRNS = colours.map((c) => c[3]);
-  }
-  // png() writes 8-bit RGBA; its IHDR and IDAT are replaced here.
-  const base = png(1, 1, new Uint8Array(4), chunks);
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([depth, type, 0, 0, interlace ? 1 : 0], 8);
-  return replaceChunks(base, { IHDR: ihdr, IDAT: zlib.deflateSync(raw) });
-}
-
-// The PNG png with the chunks given in place of its own, their CRCs made anew.
-function replaceChunks(png, chunks) {
-  const parts = [png.subarray(0, 8)];
-  for (let at = 8; at < png.length;) {
-    const length = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
-    parts.push(pngChunk(type, chunks[type] ?? png.subarray(at + 8, at + 8 + length)));
-    at += 12 + length;
-  }
-  return Buffer.concat(parts);
-}
-
 // ---- in the page
 
 // Starts the page's own worker, with the page's own core, and decode.js as
@@ -190,24 +80,14 @@ async function prepare(page) {
   }, decodeSource);
 }
 
-// decodePicture of bytes named name, in the page: {width, height, rgba} as an array, or {error, kind}.
-const decoded = (page, name, bytes) => page.evaluate(async (name, bytes) => {
-  try {
-    const p = await decodePicture(new File([new Uint8Array(bytes)], name));
-    return { width: p.width, height: p.height, rgba: Array.from(p.rgba) };
-  } catch (e) {
-    return { error: e.message, kind: e.kind };
-  }
-}, name, [...bytes]);
-
 const defaults = { background: [255, 255, 255], threshold: 128, invert: false, fit: false, fitRows: 8, rotate: 0, flipH: false,
-  flipV: false, placement: "layout", columnsFrom: 0 };
+  flipV: false, placement: "layout", columnsFrom: 0, windowChosen: false };
 
-// The worker's picture op on a picture, in the page: the listing's bytes and the plan.
-const pictureOp = (page, picture, options) => page.evaluate(async (picture, options) => {
-  const r = await window.testAsk("picture", { ...options, width: picture.width, height: picture.height, rgba: new Uint8Array(picture.rgba) });
-  return { out: Array.from(r.out), picture: r.picture, messages: new TextDecoder().decode(r.messages) };
-}, { ...picture, rgba: Array.from(picture.rgba) }, { ...defaults, ...options });
+// The worker's picture op on a picture file's bytes (key names them), in the page: the listing's bytes and the plan.
+const pictureOp = (page, bytes, key, options) => page.evaluate(async (bytes, key, options) => {
+  const r = await window.testAsk("picture", { ...options, bytes: new Uint8Array(bytes), key });
+  return r.refused !== undefined ? { refused: r.refused } : { out: Array.from(r.out), picture: r.picture, messages: new TextDecoder().decode(r.messages) };
+}, [...bytes], key, { ...defaults, ...options });
 
 const results = {}; // per browser: what each case gave, held against the other browser's
 let jpeg = null; // a JPEG the first browser wrote
@@ -221,48 +101,14 @@ async function run(name) {
   await page.waitForFunction(() => document.getElementById("file"));
   const shipped = await prepare(page);
   record(`${name}: the page ships web/decode.js as it stands`, shipped ? [] : ["the page's script does not hold web/decode.js"]);
-  await page.addScriptTag({ content: decodeSource });
   const mine = (results[name] = {});
 
-  // PNG (with and without gAMA), GIF and BMP of opaque and transparent pixels: their pixels exactly.
-  // The PNGs with an alpha channel are the page's own decoding (see below); those without, a GIF and a BMP, the browser's.
-  const op = opaquePixels();
-  const solid = { ...op, rgba: op.rgba.map((v, i) => (i % 4 === 3 ? 255 : v)) };
-  const gama = [0, 1, 0x86, 0xa0]; // gamma 1.0, which a conversion would apply
-  const pictures = {
-    "opaque.png": [op, png(op.width, op.height, op.rgba)],
-    "gama.png": [op, png(op.width, op.height, op.rgba, { gAMA: gama })],
-    "opaque.gif": [op, gif(op.width, op.height, op.rgba)],
-    "opaque.bmp": [op, bmp32(op.width, op.height, op.rgba)],
-    "rgb.png": [solid, pngOf(op.width, op.height, solid.rgba, { type: 2 })],
-    "rgb-gama.png": [solid, pngOf(op.width, op.height, solid.rgba, { type: 2, gama })],
-    "grey-gama.png": [{ ...solid, rgba: solid.rgba.map((v, i) => (i % 4 === 3 ? 255 : solid.rgba[i - (i % 4)])) }, null],
-  };
-  const greyPicture = pictures["grey-gama.png"][0];
-  pictures["grey-gama.png"][1] = pngOf(op.width, op.height, greyPicture.rgba, { type: 0, gama });
-  let problems = [];
-  for (const [f, [picture, bytes]] of Object.entries(pictures)) {
-    const got = await decoded(page, f, bytes);
-    if (got.error) {
-      problems.push(`${f}: ${got.error}`);
-      continue;
-    }
-    let wrong = 0;
-    for (let i = 0; i < picture.rgba.length; ++i)
-      wrong += picture.rgba[i | 3] === 0 ? i % 4 === 3 && got.rgba[i] !== 0 : got.rgba[i] !== picture.rgba[i];
-    if (got.width !== op.width || got.height !== op.height || wrong) problems.push(`${f}: ${got.width} x ${got.height}, ${wrong} values differ`);
-    const out = await pictureOp(page, got, { threshold: 100 });
-    mine[f] = listingOf(out.out);
-    if (picture === op && mine[f] !== mine["opaque.png"]) problems.push(`${f} lists ${mine[f]}, the PNG ${mine["opaque.png"]}`);
-  }
-  record(`${name}: PNG (RGBA, RGB and grey, with gAMA and without), GIF and BMP of opaque and transparent pixels decode to their pixels and list alike`, problems);
-
   // The logo: scaled to fit 8 x 4 (each display pixel a 16 x 16 block);
-  // turned 90 into 16 rows (8 x 8 blocks); flipped. Through the page's
-  // decodePicture and the worker's op, the bytes the rule gives.
+  // turned 90 into 16 rows (8 x 8 blocks); flipped. Through the worker's op,
+  // the core decoding the file once, the bytes the rule gives.
   const l = logo();
-  const logoPicture = await decoded(page, "logo.png", png(l.width, l.height, l.rgba));
-  problems = [];
+  const logoPng = png(l.width, l.height, l.rgba);
+  let problems = [];
   const cases = [
     ["fit 4 rows", { fit: true, fitRows: 4 }, { bw: 16, bh: 16 }],
     ["fit 4 rows, threshold 100", { fit: true, fitRows: 4, threshold: 100 }, { bw: 16, bh: 16, threshold: 100 }],
@@ -274,13 +120,13 @@ async function run(name) {
     ["as drawn, in 32 columns, fit 16 rows", { fit: true, fitRows: 16, placement: "drawn" }, { bw: 4, bh: 4 }],
   ];
   for (const [what, options, rule, pad = 0] of cases) {
-    const got = await pictureOp(page, logoPicture, options);
+    const got = await pictureOp(page, logoPng, 1, options);
     // Fitted into 8 rows, the 8 x 4 logo sits in rows 2 to 5: the background's rows, clear, around it.
     const want = [...Array(pad).fill(0), ...ruleBytes(l, rule), ...Array(pad).fill(0)];
     mine[`logo ${what}`] = listingOf(got.out);
     if (listingOf(got.out) !== listingOf(want)) problems.push(`${what}: ${listingOf(got.out)}, the rule gives ${listingOf(want)}`);
   }
-  const wide = await pictureOp(page, logoPicture, { columnsFrom: 60 });
+  const wide = await pictureOp(page, logoPng, 1, { columnsFrom: 60 });
   const w = wide.picture;
   if (!w.wider || w.columnsFrom !== 60 || w.warnings.length !== 1 || w.warnings[0].kind !== "columns_cut" ||
       w.warnings[0].numbers.join() !== "60,67,128" || w.fitted.width !== 8 || w.fitted.height !== 4)
@@ -311,82 +157,25 @@ async function run(name) {
   mine["logo through the page"] = shown.listing;
   record(`${name}: the logo through the page's controls, scaled to fit 4 rows`, problems);
 
-  // A semi-transparent PNG: every alpha, measured against the pixels written.
-  const semi = { width: 256, height: 16, rgba: new Uint8Array(4 * 256 * 16) };
-  for (let i = 0; i < 256 * 16; ++i) semi.rgba.set([(i * 37) & 255, (i * 91 + 7) & 255, (i * 13 + 3) & 255, i & 255], 4 * i);
-  const semiGot = await decoded(page, "semi.png", png(semi.width, semi.height, semi.rgba));
-  const flat = (c, a, b) => Math.floor((c * a + b * (255 - a) + 127) / 255);
-  let worst = 0, off = 0;
-  for (const bg of [0, 255])
-    for (let i = 0; i < semi.rgba.length; i += 4)
-      for (let k = 0; k < 3; ++k) {
-        const d = Math.abs(flat(semiGot.rgba[i + k], semiGot.rgba[i + 3], bg) - flat(semi.rgba[i + k], semi.rgba[i + 3], bg));
-        worst = Math.max(worst, d);
-        off += d !== 0;
-      }
-  mine.semi = semiGot.rgba;
-  // The same, and more, in each kind of PNG that holds alpha: every filter, Adam7, 16 bits, a palette of 1 to 8 bits.
-  problems = [];
-  const odd = { width: 37, height: 11, rgba: new Uint8Array(4 * 37 * 11) };
-  // Random values, so that every filter meets every case (Paeth's ties among them).
-  let x = 2463534242;
-  for (let i = 0; i < odd.rgba.length; ++i) odd.rgba[i] = ((x ^= x << 13, x ^= x >>> 17, x ^= x << 5) >>> 0) % (i % 2 ? 256 : 8) * (i % 2 ? 1 : 37);
-  const grey = { ...odd, rgba: odd.rgba.map((v, i) => (i % 4 === 3 ? v : odd.rgba[i - (i % 4)])) };
-  const few = (n) => ({ ...odd, rgba: odd.rgba.map((v, i) => [[10, 20, 30, 40], [200, 100, 0, 128], [255, 255, 255, 1], [0, 0, 0, 254],
-    [9, 99, 199, 0], [50, 60, 70, 255], [1, 2, 3, 77], [4, 5, 6, 177]][Math.floor(i / 4) % n][i % 4]) });
-  let firefoxWorst = 0;
-  const kinds = [
-    ["RGBA, 8 bits, filtered", odd, { type: 6 }], ["RGBA, 16 bits", odd, { type: 6, depth: 16 }],
-    ["RGBA, Adam7", odd, { type: 6, interlace: true }], ["grey and alpha, 8 bits", grey, { type: 4 }],
-    ["grey and alpha, 16 bits, Adam7", grey, { type: 4, depth: 16, interlace: true }],
-    ["a palette of 8 bits", few(8), { type: 3 }], ["a palette of 4 bits, Adam7", few(8), { type: 3, depth: 4, interlace: true }],
-    ["a palette of 2 bits", few(4), { type: 3, depth: 2 }], ["a palette of 1 bit", few(2), { type: 3, depth: 1 }],
-  ];
-  for (const [what, picture, options] of kinds) {
-    const bytes = pngOf(picture.width, picture.height, picture.rgba, options);
-    const got = await decoded(page, "kind.png", bytes);
-    const wrong = got.error ? got.error : got.rgba.reduce((n, v, i) => n + (v !== picture.rgba[i]), 0);
-    if (wrong || got.width !== picture.width) problems.push(`${what}: ${wrong} values differ`);
-    // The browser's own decoding of the same file, held against the pixels written, flattened onto white:
-    // so that the file written here is the PNG it is meant to be.
-    const theirs = await page.evaluate(async (bytes) => {
-      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)]), { premultiplyAlpha: "none", colorSpaceConversion: "none" });
-      const c = new OffscreenCanvas(image.width, image.height), g = c.getContext("2d");
-      g.drawImage(image, 0, 0);
-      return Array.from(g.getImageData(0, 0, image.width, image.height).data);
-    }, [...bytes]);
-    let most = 0;
-    for (let i = 0; i < theirs.length; i += 4)
-      for (let k = 0; k < 3; ++k) most = Math.max(most, Math.abs(flat(theirs[i + k], theirs[i + 3], 255) - flat(picture.rgba[i + k], picture.rgba[i + 3], 255)));
-    // Firefox's canvas is not exact on semi-transparent pixels (measured above), nor on 16 bits: held in Chromium only.
-    if (name === "chromium" && most > 0) problems.push(`${what}: Chromium's own decoding is ${most} levels off, flattened`);
-    firefoxWorst = name === "firefox" ? Math.max(firefoxWorst, most) : firefoxWorst;
-    mine[`kind ${what}`] = got.rgba?.join();
-  }
-  if (name === "firefox") console.log(`     firefox: its own decoding of these PNGs, flattened onto white, is up to ${firefoxWorst} level(s) off`);
-  record(`${name}: PNGs of every kind that holds alpha decode to exactly their pixels${name === "chromium" ? ", as Chromium's own decoding has them" : ""}`, problems);
-  console.log(`     ${name}: a semi-transparent PNG, flattened onto black and white: ${off} of ${2 * 3 * 256 * 16} channels differ from the pixels written, by at most ${worst} level(s)`);
-  record(`${name}: a semi-transparent PNG decodes to exactly its pixels`, worst === 0 ? [] : [`flattened, by up to ${worst} levels`]);
-
-  // Figures: a picture decoded and made one bit, 128 x 64 and 2,000 x 2,000.
-  for (const [w, h] of [[128, 64], [2000, 2000]]) {
+  // Figures: a picture decoded and made one bit, 128 x 64 and 2,000 x 2,000;
+  // then another threshold, its pixels kept by the core.
+  for (const [w, h, key] of [[128, 64, 2], [2000, 2000, 3]]) {
     const big = { width: w, height: h, rgba: new Uint8Array(4 * w * h) };
     for (let i = 0; i < w * h; ++i) big.rgba.set((i % w >> 4) + (Math.floor(i / w) >> 4) & 1 ? [0, 0, 0, 255] : [255, 255, 255, 255], 4 * i);
-    const t = await page.evaluate(async (bytes) => {
-      const t0 = performance.now();
-      const p = await decodePicture(new File([new Uint8Array(bytes)], "figure.png"));
-      const t1 = performance.now();
+    const t = await page.evaluate(async (bytes, key) => {
+      const file = new Uint8Array(bytes);
       const opts = { background: [255, 255, 255], threshold: 128, invert: false, fit: true, fitRows: 16, rotate: 0, flipH: false, flipV: false,
-        placement: "layout", columnsFrom: 0 };
-      await window.testAsk("picture", { ...opts, rgba: p.rgba.slice(), width: p.width, height: p.height });
-      const t2 = performance.now();
-      await window.testAsk("picture", { ...opts, threshold: 100, rgba: p.rgba.slice(), width: p.width, height: p.height });
-      return [t1 - t0, t2 - t1, performance.now() - t2];
-    }, [...png(w, h, big.rgba)]);
-    console.log(`     ${name}: ${w} x ${h}: decoded in ${t[0].toFixed(0)} ms; made one bit, scaled to fit, in ${t[1].toFixed(0)} ms, and again at another threshold in ${t[2].toFixed(0)} ms`);
+        placement: "layout", columnsFrom: 0, windowChosen: false };
+      const t0 = performance.now();
+      await window.testAsk("picture", { ...opts, bytes: file.slice(), key });
+      const t1 = performance.now();
+      await window.testAsk("picture", { ...opts, threshold: 100, bytes: file.slice(), key });
+      return [t1 - t0, performance.now() - t1];
+    }, [...png(w, h, big.rgba)], key);
+    console.log(`     ${name}: ${w} x ${h}: decoded and made one bit, scaled to fit, in ${t[0].toFixed(0)} ms; again at another threshold in ${t[1].toFixed(0)} ms`);
   }
 
-  // A JPEG, written by the first browser's encoder and decoded in each: measured, as JPEG decoders may differ.
+  // A JPEG, written by the first browser's encoder: a row of the table.
   if (!jpeg)
     jpeg = Buffer.from(await page.evaluate(async () => {
       const c = new OffscreenCanvas(64, 64), g = c.getContext("2d");
@@ -397,31 +186,43 @@ async function run(name) {
         }
       return Array.from(new Uint8Array(await (await c.convertToBlob({ type: "image/jpeg", quality: 0.8 })).arrayBuffer()));
     }));
-  mine.jpeg = (await decoded(page, "photo.jpg", jpeg)).rgba;
-  const jpegBits = await pictureOp(page, { width: 64, height: 64, rgba: mine.jpeg }, { fit: true, fitRows: 8 });
-  mine["jpeg listing"] = listingOf(jpegBits.out);
-  // The same JPEG marked by Exif as to be turned 90 clockwise to show (Orientation 6): each browser turns it, alike.
-  const tiff = Buffer.from([0x4d, 0x4d, 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0]);
-  const exif = Buffer.concat([Buffer.from("Exif\0\0", "latin1"), tiff]);
-  const oriented = Buffer.concat([jpeg.subarray(0, 2), Buffer.from([0xff, 0xe1, 0, exif.length + 2]), exif, jpeg.subarray(2)]);
-  const turned = await decoded(page, "turned.jpg", oriented);
-  const unturned = await decoded(page, "photo.jpg", jpeg);
-  // Turned clockwise, the picture's pixel (x, y) is at (63 - y, x): its top left at the top right.
-  const same = turned.rgba && unturned.rgba.slice(0, 4).join() === turned.rgba.slice(4 * 63, 4 * 64).join();
-  record(`${name}: a JPEG whose Exif says to turn it is turned`, same ? [] : [`${turned.width} x ${turned.height}: ${turned.error ?? "not turned clockwise"}`]);
-  mine["jpeg turned"] = turned.rgba?.join();
 
-  // Too large, said with the size, before any decoding; a picture that is no picture, said so.
-  problems = [];
-  for (const [f, bytes, kind, says] of [
-    ["huge.png", bigPng(30000, 30000), "too-large", "huge.png is 30,000 x 30,000 pixels: this page reads pictures of at most 134,217,728 pixels."],
-    ["tall.png", bigPng(8, 70000), "too-tall", "tall.png is 70,000 rows high: this page reads pictures of at most 65,535 rows."],
-    ["junk.png", Buffer.from("not a picture"), "unreadable", "junk.png is no picture this browser can read (PNG, GIF, JPEG, WebP or BMP)."],
-  ]) {
-    const got = await decoded(page, f, bytes);
-    if (got.kind !== kind || got.error !== says) problems.push(`${f}: ${got.kind}: ${got.error}`);
+  // The table: every row through the page and the command, alike.
+  const url = `file://${path.resolve(pagePath)}`;
+  for (const row of table({ jpeg })) {
+    const got = await runInPage(page, url, work, row);
+    const { problems: p } = compare(bmplist, work, row, got);
+    // A bomb costs no more than its size: refused at once.
+    if (row.name === "bomb.png" && got.took > 3000) p.push(`refused after ${got.took.toFixed(0)} ms`);
+    mine[`table ${row.name} ${row.line}`] = got.out?.toString("hex") ?? got.message;
+    record(`${name}: ${row.refusal ? "refused" : "the same bytes"}: ${got.line ?? row.line}${row.refusal ? `: ${row.refusal}` : ""}${row.name === "bomb.png" ? ` (in ${got.took.toFixed(0)} ms)` : ""}`, p);
   }
-  record(`${name}: a picture too large or too tall says so with its size; junk is no picture`, problems);
+
+  // A WebP, which the core does not read: the browser's pixels, said so, and no command line.
+  problems = [];
+  const webp = Buffer.from(await page.evaluate(async () => {
+    const c = new OffscreenCanvas(8, 8), g = c.getContext("2d");
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, 8, 8);
+    g.fillStyle = "#000";
+    g.fillRect(2, 2, 4, 4);
+    const blob = await c.convertToBlob({ type: "image/webp", quality: 1 });
+    return blob.type === "image/webp" ? Array.from(new Uint8Array(await blob.arrayBuffer())) : [];
+  }));
+  if (webp.length) {
+    await page.goto(url);
+    await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+    const f = path.join(work, "square.webp");
+    fs.writeFileSync(f, webp);
+    const got = await settle(page, async () => (await page.$("#file")).uploadFile(f));
+    const seen = await page.evaluate(() => ({ command: document.getElementById("command").hidden, note: document.getElementById("decode-note").textContent }));
+    if (got.messages.length || got.listing !== "$0,$0,$3c,$3c,$3c,$3c,$0,$0") problems.push(`listing [${got.listing}], messages [${got.messages}]`);
+    if (!seen.command || !/This browser decoded the WebP picture/.test(seen.note)) problems.push(`command line hidden ${seen.command}, note [${seen.note}]`);
+    record(`${name}: a WebP is decoded by the browser, which the page says, with no command line`, problems);
+  } else console.log(`skip ${name}: a WebP: this browser's canvas writes none`);
+  await page.goto(url);
+  await page.waitForFunction(() => document.getElementById("file"));
+  await prepare(page);
 
   // Pastes: labels, C's octal; a million lines read in the worker while the page answers.
   problems = [];
@@ -504,6 +305,7 @@ async function run(name) {
   await browser.close();
 }
 
+
 for (const name of browsers) {
   try {
     await run(name);
@@ -512,20 +314,13 @@ for (const name of browsers) {
   }
 }
 if (!(results.chromium && results.firefox))
-  console.log("skip the browsers held against each other: that takes both in one run; each was held against the rule's bytes and the pixels written");
+  console.log("skip the browsers held against each other: that takes both in one run; each was held against the rule's bytes and the command's");
 if (results.chromium && results.firefox) {
   const problems = [];
   for (const key of Object.keys(results.chromium))
-    if (!["semi", "jpeg", "jpeg listing", "jpeg turned"].includes(key) && results.chromium[key] !== results.firefox[key])
+    if (results.chromium[key] !== results.firefox[key])
       problems.push(`${key}: chromium [${results.chromium[key]}], firefox [${results.firefox[key]}]`);
-  const ja = results.chromium.jpeg, jb = results.firefox.jpeg;
-  let jDiffer = 0, jMost = 0;
-  for (let i = 0; ja && jb && i < ja.length; ++i) if (ja[i] !== jb[i]) ++jDiffer, (jMost = Math.max(jMost, Math.abs(ja[i] - jb[i])));
-  console.log(`     a 64 x 64 JPEG: ${jDiffer} of ${ja?.length} values differ between the browsers' decoders, by up to ${jMost}; fitted to 8 x 8, chromium lists ${results.chromium["jpeg listing"]}, firefox ${results.firefox["jpeg listing"]}`);
-  const a = results.chromium.semi, b = results.firefox.semi;
-  let differ = 0, most = 0;
-  for (let i = 0; a && b && i < a.length; ++i) if (a[i] !== b[i]) ++differ, (most = Math.max(most, Math.abs(a[i] - b[i])));
-  console.log(`     a semi-transparent PNG's values as decoded: ${differ} of ${a?.length} differ between the browsers (by up to ${most}, most where alpha is small)`);
   record("chromium and firefox give the same bytes for every picture", problems);
 }
+fs.rmSync(work, { recursive: true, force: true });
 finish();

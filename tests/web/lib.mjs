@@ -64,6 +64,92 @@ export function png(width, height, rgba, chunks = {}) {
     chunk("IDAT", zlib.deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
 }
 
+// A PNG of one bit a pixel, grey, all white: valid, and small for its size.
+export function bigPng(width, height) {
+  const chunk = pngChunk;
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([1, 0, 0, 0, 0], 8);
+  const stride = 1 + Math.ceil(width / 8);
+  const row = Buffer.alloc(stride, 0xff);
+  row[0] = 0;
+  const raw = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) row.copy(raw, y * stride);
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr),
+    chunk("IDAT", zlib.deflateSync(raw, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
+}
+
+// A PNG of width x height RGBA pixels in colour type type (0 grey, 2 RGB, 4
+// grey and alpha, 6 RGBA, 3 a palette with alphas: at most 2 ** depth colours;
+// a gAMA chunk where gama is given), depth bits a
+// sample (16: each 8-bit value v as v x 257 + 85, whose top byte is v), rows
+// filtered by each of the five filters in turn, interlaced by Adam7 or not.
+export function pngOf(width, height, rgba, { type, depth = 8, interlace = false, gama }) {
+  const colours = [];
+  const key = (i) => rgba.subarray(4 * i, 4 * i + 4).join();
+  const index = new Map();
+  if (type === 3)
+    for (let i = 0; i < width * height; ++i) if (!index.has(key(i))) index.set(key(i), colours.push(rgba.subarray(4 * i, 4 * i + 4)) - 1);
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[type];
+  const samples = (i) => [[rgba[4 * i]], null, [...rgba.subarray(4 * i, 4 * i + 3)], [index.get(key(i))], [rgba[4 * i], rgba[4 * i + 3]],
+    null, [...rgba.subarray(4 * i, 4 * i + 4)]][type];
+  const bpp = Math.max(1, (channels * depth) >> 3);
+  const passes = interlace ? [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]] : [[0, 0, 1, 1]];
+  const out = [];
+  let row = 0;
+  for (const [x0, y0, dx, dy] of passes) {
+    const w = Math.ceil((width - x0) / dx), h = Math.ceil((height - y0) / dy);
+    if (w <= 0 || h <= 0) continue;
+    const stride = Math.ceil((w * channels * depth) / 8);
+    let prior = new Uint8Array(stride);
+    for (let r = 0; r < h; ++r, ++row) {
+      const line = new Uint8Array(stride);
+      for (let x = 0; x < w; ++x) {
+        samples(width * (y0 + r * dy) + x0 + x * dx).forEach((v, c) => {
+          const n = x * channels + c;
+          if (depth === 16) line.set([v, 85], 2 * n);
+          else if (depth === 8) line[n] = v;
+          else line[(n * depth) >> 3] |= v << (8 - depth - ((n * depth) & 7));
+        });
+      }
+      const kind = row % 5, filtered = new Uint8Array(stride);
+      for (let i = 0; i < stride; ++i) {
+        const a = i >= bpp ? line[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][kind];
+        filtered[i] = (line[i] - predicted) & 255;
+      }
+      out.push(Buffer.from([kind]), Buffer.from(filtered));
+      prior = line;
+    }
+  }
+  const raw = Buffer.concat(out);
+  const chunks = gama ? { gAMA: gama } : {};
+  if (type === 3) {
+    chunks.PLTE = colours.flatMap((c) => [c[0], c[1], c[2]]);
+    chunks.tRNS = colours.map((c) => c[3]);
+  }
+  // png() writes 8-bit RGBA; its IHDR and IDAT are replaced here.
+  const base = png(1, 1, new Uint8Array(4), chunks);
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([depth, type, 0, 0, interlace ? 1 : 0], 8);
+  return replaceChunks(base, { IHDR: ihdr, IDAT: zlib.deflateSync(raw) });
+}
+
+// The PNG png with the chunks given in place of its own, their CRCs made anew.
+export function replaceChunks(png, chunks) {
+  const parts = [png.subarray(0, 8)];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
+    parts.push(pngChunk(type, chunks[type] ?? png.subarray(at + 8, at + 8 + length)));
+    at += 12 + length;
+  }
+  return Buffer.concat(parts);
+}
+
 // The distinct colours of width x height RGBA pixels, alpha 0 as one (index 0 where
 // there is one, the GIF's transparent colour), at most 256; and each pixel's index.
 function palette(width, height, rgba) {

@@ -165,7 +165,7 @@ async function run(name) {
   got = await setControls(page, { invert: true });
   // Inverted, the background is set: 30 of the 48 pixels, which the warnings say.
   problems.push(...differ(["inverted", got.listing, "$e7,$c3,$81,$e7,$e7,$e7"],
-    ["mostly set, in the warnings", /: warning: 30 of the 48 display pixels .*; a drawing dark on light lists its background\n/.test(got.warnings) || got.warnings, true]));
+    ["mostly set, in the warnings", /: warning: 30 of the 48 display pixels .*; a drawing dark on light lists its background \[mostly-set\]\n/.test(got.warnings) || got.warnings, true]));
   got = await setControls(page, { invert: false, background: "#000000" });
   if (got.listing === "$18,$3c,$7e,$18,$18,$18") problems.push("a black background changed nothing");
   record(`${name}: an anti-aliased, transparent PNG through threshold, invert and background`, problems);
@@ -236,7 +236,7 @@ async function run(name) {
     if (txt !== `${listingOf(tallBytes)}\r\n`) problems.push(`the listing differs from entry ${txt.split(",").findIndex((e, i) => e !== `$${tallBytes[i].toString(16)}`)}`);
   }
   got = await upload(page, file("taller.png", png(1, 65536, new Uint8Array(4 * 65536).fill(255))));
-  problems.push(...differ(["65,536 rows", got.messages.join(), "open: taller.png is 65,536 rows high: this page reads pictures of at most 65,535 rows."],
+  problems.push(...differ(["65,536 rows", got.messages.join(), "open: bmplist: taller.png: cannot read the picture: 1 x 65536 pixels: 65,536 rows, more than the 65,535 a picture may have"],
     ["result shown", got.result, false]));
   record(`${name}: a picture of 65,535 rows is read right, one row more refused with the limit`, problems);
 
@@ -345,7 +345,7 @@ async function run(name) {
   got = await upload(page, again);
   problems.push(...differ(["chosen again after a change", got.listing, "$4,$5"]));
   for (const [f, bytes, says] of [
-    ["junk.png", Buffer.from("not a picture"), "open: junk.png is no picture this browser can read"],
+    ["junk.png", Buffer.from("not a picture"), "open: bmplist: junk.png: cannot read the picture: not a PNG, GIF, JPEG, BMP, TGA, PBM, PGM or PPM file"],
     ["huge.bmp", Buffer.alloc(64 * 1024 * 1024 - 1), "open: huge.bmp is 67,108,863 bytes: this page converts bitmaps of at most 8 MiB (8,388,608 bytes, 2,097,136 rows)"],
   ]) {
     await upload(page, again);
