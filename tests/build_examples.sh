@@ -380,7 +380,8 @@ group_cmake() {
     local file fence
     for file in CMakeLists.txt:cmake show_icons.c:c; do
         fence=${file#*:} file=${file%:*}
-        if diff <(awk -v fence="$fence" '$0 == "```" fence { on = 1; next } on && /^```$/ { exit } on' "$here/../docs/reference.md") \
+        # (the first of each kind from the example's cmake block on: NAME.h's is shown before it)
+        if diff <(awk -v fence="$fence" '$0 == "```cmake" { cmake = 1 } cmake && $0 == "```" fence { on = 1; next } on && /^```$/ { exit } on' "$here/../docs/reference.md") \
             "$examples/cmake/$file" >"$work/log"; then
             record "docs/reference.md shows examples/cmake/$file verbatim"
         else
