@@ -321,7 +321,7 @@ group_others() {
     done
 }
 
-# race LINK TARGET REASON NAME: a run whose second open of display.out (the
+# race LINK TARGET REASON NAME: a run on a small display.bmp whose second open of display.out (the
 # create, after the first found nothing) waits a second on entry, while the
 # link LINK -> TARGET is made in its directory as soon as strace logs that
 # first open's ENOENT; it must refuse display.out for REASON, create nothing
@@ -329,6 +329,7 @@ group_others() {
 race() {
     local link=$1 target=$2 reason=$3 notes=()
     dir=$(mktemp -d "$work/run.XXXXXX")
+    cp "$work/small/display.bmp" "$dir/"
     : >"$work/strace.log"
     (until grep -q '^[0-9 ]*openat(.*display\.out.* ENOENT' "$work/strace.log"; do sleep 0.01; done
      ln -s "$target" "$dir/$link") &
@@ -338,8 +339,8 @@ race() {
     sed -i '/^strace: Requested path /d' "$work/stderr"
     grep -q DELAYED "$work/strace.log" || notes+=("no open of display.out waited, so the link may have come too late")
     [ "$status" = 1 ] || notes+=("exit status $status, not 1")
-    printf 'bmplist: %s\n' 'display.bmp: cannot open for reading: No such file or directory' \
-        "display.out: cannot open for writing: $reason" | cmp -s - "$work/stderr" ||
+    grep -v '^bmplist: display\.bmp: \(warning\|hint\): ' "$work/stderr" |
+        cmp -s - <(printf 'bmplist: display.out: cannot open for writing: %s\n' "$reason") ||
         notes+=("stderr: $(head -c 300 "$work/stderr")")
     if [ -e "$dir/$link" ]; then notes+=("$link leads to a file that was created"); fi
     [ "$(readlink "$dir/$link")" = "$target" ] || notes+=("$link is no longer the link")
@@ -366,16 +367,19 @@ late_link() {
 }
 
 # The create (O_EXCL) finds a link made at display.out after the run found
-# nothing there, and refuses it; a missing input made a link to display.out
-# meanwhile is held against the new display.out, which is removed again.
+# nothing there, and refuses it; a missing input creates no output at all.
 group_race() {
     local notes case
     strace -o /dev/null true 2>/dev/null || skip_group "strace cannot trace here"
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    race display.out display.bmp 'not writing through a dangling symbolic link' \
+    race display.out elsewhere 'not writing through a dangling symbolic link' \
         "a link made at display.out between the look and the create: refused, nothing created"
-    race display.bmp display.out 'it is the same file as display.bmp' \
-        "display.bmp made a link to display.out while display.out is created: display.out not kept"
+    notes=()
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    run_under
+    [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+    [ -z "$(ls -A "$dir")" ] || notes+=("files made for a missing display.bmp: $(ls -A "$dir")")
+    record "display.bmp missing: nothing created, so no link made meanwhile can lead an output to it" "${notes[@]}"
     late_link a.out 'b.bmp: cannot open for reading: it is the same file as a.out' \
         "b.bmp made a link to a.out, already written, before b.bmp's open: b.bmp is not read"
     cmp -s "$dir/a.out" "$work/small/expected.out" || notes+=("a.out is not a.bmp's bytes")
