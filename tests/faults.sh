@@ -407,7 +407,7 @@ group_changes() {
     : >"$work/strace.log"
     (for _ in $(seq 3000); do grep -q '^[0-9 ]*pread64(' "$work/strace.log" && break; sleep 0.01; done
      dd if="$work/other.bmp" of="$dir/display.bmp" conv=notrunc status=none) &
-    (cd "$dir" && exec timeout 60 strace -f -o "$work/strace.log" -e trace=pread64 \
+    (cd "$dir" && exec timeout 60 strace -f -o "$work/strace.log" -P display.bmp -e trace=pread64 \
         -e inject=pread64:delay_enter=300000 "$prog" --strict --allow header) >"$work/stdout" 2>"$work/stderr"
     status=$?
     wait
@@ -424,11 +424,11 @@ group_changes() {
     printf 'the bitmap saved meanwhile' >"$dir/a.new"
     ln -s a.bmp "$dir/x.out"
     : >"$work/strace.log"
-    # Saved by rename once x.bmp is open, while the next open, x.out's, waits a second on entry.
+    # Saved by rename once x.bmp is open, while the next open of the two, x.out's, waits a second on entry.
     (for _ in $(seq 3000); do grep -q '^[0-9 ]*openat(.*x\.bmp' "$work/strace.log" && break; sleep 0.01; done
      mv "$dir/a.new" "$dir/a.bmp") &
-    (cd "$dir" && exec timeout 60 strace -f -o "$work/strace.log" -e trace=openat \
-        -e inject=openat:delay_enter=1000000:when=3 "$prog" x.bmp a.bmp) >"$work/stdout" 2>"$work/stderr"
+    (cd "$dir" && exec timeout 60 strace -f -o "$work/strace.log" -P x.bmp -P x.out -e trace=openat \
+        -e inject=openat:delay_enter=1000000:when=2 "$prog" x.bmp a.bmp) >"$work/stdout" 2>"$work/stderr"
     status=$?
     wait
     grep -q 'openat(.*x\.out.*DELAYED' "$work/strace.log" || notes+=("the open of x.out did not wait, so the rename may have come too late")
