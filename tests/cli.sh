@@ -58,13 +58,17 @@ guide='the README'
 [ ${#emu[@]} -eq 0 ] || guide=README-windows.txt
 see_making="see \"Making a suitable display.bmp\" in $guide"
 see_drawing="see \"Drawing for the display\" in $guide"
+# A header hint that asks for more than saving again offers the picture's way too.
+see_picture="or convert it as a picture: bmplist --as-picture; $see_making"
 drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; $see_drawing"
-invert="invert the picture before making it one bit, or, where the background was transparent, flatten it onto white first; $see_making"
-blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
+invert="invert the picture before making it one bit, or, where the background was transparent, flatten it onto white first; where it is meant, --allow mostly-set; $see_making"
+blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit [not-as-drawn]"
 empty="check the colours: a set pixel is colour 1 of the colour table; where the background was transparent, flatten it onto white first; $see_making"
-early="only columns 6 to 31 reach the listing"
-misread="the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62"
+# Each warning line ends in its kind; these tails end theirs, so they hold it.
+early="only columns 6 to 31 reach the listing [early-columns]"
+misread="the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62 [header]"
 past_hint="save it again from the drawing, or open the picture in the page bmplist.html"
+no_ending="does not end in .bmp or a picture's ending (.png, .gif, .jpg, .jpeg, .tga, .pbm, .pgm, .ppm, .pnm) (see bmplist --help)"
 
 # A 62-byte header as a 32 x 2 one-bit BMP has it.
 H=$(bmp_header)
@@ -79,8 +83,8 @@ Q_OUT=2001
 TOP_DOWN=$(bmp_header height=-2)0000000100000020
 # What EXAMPLE warns of, as display.bmp; a bitmap that is no BMP, and an empty one.
 example_warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of 2 rows $blurred"
-not_bmp="display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|display.bmp: hint: export it as BMP; $see_making"
-empty_bmp="display.bmp: warning: an empty file, not a BMP; the listing is empty|display.bmp: hint: export it as BMP; $see_making"
+not_bmp="display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same [header]|display.bmp: hint: export it as BMP; $see_picture"
+empty_bmp="display.bmp: warning: an empty file, not a BMP; the listing is empty [header]|display.bmp: hint: export it as BMP; $see_making"
 
 # txt LISTING: the hex of display.txt for LISTING, its CR LF added
 txt() { printf '%s\r\n' "$1" | od -An -v -tx1 | tr -d ' \n'; }
@@ -124,13 +128,13 @@ group_conversion() {
     local again="display.bmp: hint: save it again; $see_making" rows="whole rows behind byte 62 instead of the 2 of its height"
     row "two rows, the last read first" 'put display.bmp $EXAMPLE' '' 0 "$example_warned" "display.out=82fd display.txt=$(txt '$82,$fd')"
     row "three rows and three trailing bytes" 'put display.bmp ${H}1234567800000080ffffffffeeeeee' '' 0 \
-        "display.bmp: warning: 3 $rows; 1 row of trailing data is listed as a pixel row|$again" \
+        "display.bmp: warning: 3 $rows; 1 row of trailing data is listed as a pixel row [header]|$again" \
         "display.out=ff82fd display.txt=$(txt '$ff,$82,$fd')"
     row "white space and line ends are pixels" 'put display.bmp ${H}202020200a0d2009' '' 0 \
         "display.bmp: warning: pixels set in columns 0 to 5 in 2 of 2 rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of 2 rows $blurred" \
         "display.out=dbaa display.txt=$(txt '$db,$aa')"
     row "rows folding to ff 20 1a 0d 0a" 'put display.bmp ${H}000000200000001a0000000d0000000a1a1a1a1a' '' 0 \
-        "display.bmp: warning: 5 $rows; 3 rows of trailing data are listed as pixel rows|$again" \
+        "display.bmp: warning: 5 $rows; 3 rows of trailing data are listed as pixel rows [header]|$again" \
         "display.out=ff0a0d1a20 display.txt=$(txt '$ff,$a,$d,$1a,$20')"
     row "any other 62 bytes give the same rows" 'put display.bmp $(printf "0a0d%.0s" {1..31})1234567800000080' '' 0 "$not_bmp" \
         "display.out=82fd display.txt=$(txt '$82,$fd')"
@@ -139,12 +143,12 @@ group_conversion() {
     for size in 0 1 61 62 65; do
         case $size in
             0) warned=$empty_bmp ;;
-            1 | 61) warned="display.bmp: warning: only $size bytes: not a BMP file (that takes at least 62); the listing is empty|display.bmp: hint: export it as BMP; $see_making" ;;
-            *) warned="display.bmp: warning: 0 $rows; the top 2 rows are missing|$again" ;;
+            1 | 61) warned="display.bmp: warning: only $size bytes: not a BMP file (that takes at least 62); the listing is empty [header]|display.bmp: hint: export it as BMP; $see_making" ;;
+            *) warned="display.bmp: warning: 0 $rows; the top 2 rows are missing [header]|$again" ;;
         esac
         row "$size bytes: no row" "put display.bmp \${H}00000001; truncate -s $size display.bmp" '' 0 "$warned" "display.out= display.txt="
     done
-    warned="display.bmp: warning: 1 whole row behind byte 62 instead of the 2 of its height; the top row is missing|$again"
+    warned="display.bmp: warning: 1 whole row behind byte 62 instead of the 2 of its height; the top row is missing [header]|$again"
     row "66 bytes: one row" 'put display.bmp ${H}00000001' '' 0 "$warned" "display.out=01 display.txt=$(txt '$1')"
     row "69 bytes: one row" 'put display.bmp ${H}00000001ffffff' '' 0 "$warned" "display.out=01 display.txt=$(txt '$1')"
     row "earlier, longer files are replaced whole" \
@@ -169,7 +173,7 @@ group_listing() {
     for pair in '00 $0' '01 $1' '0a $a' '0f $f' '10 $10' '1a $1a' 'fd00 $fd,$0' 'ff00 $ff,$0' '8200fd $82,$0,$fd' \
         '0a0d2009 $a,$d,$20,$9' '80c0fe $80,$c0,$fe'; do
         out=${pair% *} listing=${pair#* } warned=
-        [ "$out" != 00 ] || warned="display.bmp: warning: no pixel set in its 1 row; the listing is all \$0|display.bmp: hint: $empty"
+        [ "$out" != 00 ] || warned="display.bmp: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|display.bmp: hint: $empty"
         row "listing of [$out]" "bmp display.bmp $(rows_for "$out")" '' 0 "$warned" "display.out=$out display.txt=$(txt "$listing")"
     done
     # All 256 values: 16 of one digit (3 bytes each), 240 of two (4 bytes each),
@@ -188,50 +192,50 @@ group_header() {
     row "a fitting header and 3 trailing bytes" 'hdr; printf abc >>display.bmp' '' 0 '' "display.out=$Q_OUT"
     # Pixels 26 and 31 are past the width, and still reach the listing.
     row "24 pixels wide" 'hdr width=24' --strict 1 \
-        "$f: warning: pixels set past the bitmap's width of 24 in 2 of 2 rows reach the listing|$f: hint: $past_hint" \
+        "$f: warning: pixels set past the bitmap's width of 24 in 2 of 2 rows reach the listing [past-width]|$f: hint: $past_hint" \
         "display.out=$Q_OUT"
     row "no BM" 'hdr magic=4241' '' 0 \
-        "$f: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|$f: hint: export it as BMP; $see_making" \
+        "$f: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same [header]|$f: hint: export it as BMP; $see_picture" \
         "display.out=$Q_OUT"
     row "pixels further on" 'hdr offset=146' '' 0 \
-        "$f: warning: pixels at byte 146 instead of 62; the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62|$f: hint: save it as a one-bit BMP with its pixels at byte 62; $see_making" \
+        "$f: warning: pixels at byte 146 instead of 62; the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62 [header]|$f: hint: save it as a one-bit BMP with its pixels at byte 62; $see_picture" \
         "display.out=$Q_OUT"
     row "a colour-space header" 'hdr info=124' '' 0 \
-        "$f: warning: a 124-byte information header instead of 40 (it holds colour-space information); $misread|$f: hint: save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space information\"; $see_making" \
+        "$f: warning: a 124-byte information header instead of 40 (it holds colour-space information); $misread|$f: hint: save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space information\"; $see_picture" \
         "display.out=$Q_OUT"
     row "an information header of another kind" 'hdr info=12' '' 0 \
-        "$f: warning: a 12-byte information header instead of 40; $misread|$f: hint: export it as BMP; $see_making" "display.out=$Q_OUT"
-    row "33 pixels wide" 'hdr width=33' '' 0 "$f: warning: 33 pixels wide instead of 1 to 32; $misread|$f: hint: crop or scale it to 32 pixels wide; $see_making" "display.out=$Q_OUT"
-    row "0 pixels wide" 'hdr width=0' '' 0 "$f: warning: 0 pixels wide instead of 1 to 32; $misread|$f: hint: crop or scale it to 32 pixels wide; $see_making" "display.out=$Q_OUT"
+        "$f: warning: a 12-byte information header instead of 40; $misread|$f: hint: export it as BMP; $see_picture" "display.out=$Q_OUT"
+    row "33 pixels wide" 'hdr width=33' '' 0 "$f: warning: 33 pixels wide instead of 1 to 32; $misread|$f: hint: make the drawing 8 pixels wide (1 to 32 once laid out); $see_picture" "display.out=$Q_OUT"
+    row "0 pixels wide" 'hdr width=0' '' 0 "$f: warning: 0 pixels wide instead of 1 to 32; $misread|$f: hint: make the drawing 8 pixels wide (1 to 32 once laid out); $see_picture" "display.out=$Q_OUT"
     row "top-down" 'hdr height=-2' '' 0 \
-        "$f: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first|$f: hint: save it bottom-up; $see_making" "display.out=$Q_OUT"
+        "$f: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first [header]|$f: hint: save it bottom-up; $see_picture" "display.out=$Q_OUT"
     row "a height of 0" 'hdr height=0' '' 0 "$f: warning: a height of 0 instead of at least 1; $misread|$f: hint: $again" "display.out=$Q_OUT"
     row "2 planes" 'hdr planes=2' '' 0 "$f: warning: 2 planes instead of 1; $misread|$f: hint: $again" "display.out=$Q_OUT"
-    row "8 bits per pixel" 'hdr bits=8' '' 0 "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_making" "display.out=$Q_OUT"
-    row "compressed" 'hdr compression=1' '' 0 "$f: warning: compression 1 instead of 0 (none); $misread|$f: hint: save it uncompressed; $see_making" "display.out=$Q_OUT"
+    row "8 bits per pixel" 'hdr bits=8' '' 0 "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_picture" "display.out=$Q_OUT"
+    row "compressed" 'hdr compression=1' '' 0 "$f: warning: compression 1 instead of 0 (none); $misread|$f: hint: save it uncompressed; $see_picture" "display.out=$Q_OUT"
     row "fewer rows than the height" 'hdr height=3' '' 0 \
-        "$f: warning: 2 whole rows behind byte 62 instead of the 3 of its height; the top row is missing|$f: hint: $again" "display.out=$Q_OUT"
+        "$f: warning: 2 whole rows behind byte 62 instead of the 3 of its height; the top row is missing [header]|$f: hint: $again" "display.out=$Q_OUT"
     row "more rows than the height" 'hdr height=1' '' 0 \
-        "$f: warning: 2 whole rows behind byte 62 instead of the 1 of its height; 1 row of trailing data is listed as a pixel row|$f: hint: $again" "display.out=$Q_OUT"
+        "$f: warning: 2 whole rows behind byte 62 instead of the 1 of its height; 1 row of trailing data is listed as a pixel row [header]|$f: hint: $again" "display.out=$Q_OUT"
     row "top-down and cut: both said" 'hdr height=-3' '' 0 \
-        "$f: warning: top-down (height -3) instead of bottom-up, 2 whole rows behind byte 62 instead of the 3 of its height; the rows come out bottom row first, the bottom row is missing|$f: hint: save it bottom-up, save it again; $see_making" "display.out=$Q_OUT"
+        "$f: warning: top-down (height -3) instead of bottom-up, 2 whole rows behind byte 62 instead of the 3 of its height; the rows come out bottom row first, the bottom row is missing [header]|$f: hint: save it bottom-up, save it again; $see_picture" "display.out=$Q_OUT"
     row "the rows explained by the depth: no rows clause" 'hdr bits=8 height=5' '' 0 \
-        "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_making" "display.out=$Q_OUT"
-    row "an empty file" ': >display.bmp' '' 0 "$f: warning: an empty file, not a BMP; the listing is empty|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
-    row "61 bytes" 'put display.bmp ${H:0:122}' '' 0 "$f: warning: only 61 bytes: not a BMP file (that takes at least 62); the listing is empty|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
+        "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_picture" "display.out=$Q_OUT"
+    row "an empty file" ': >display.bmp' '' 0 "$f: warning: an empty file, not a BMP; the listing is empty [header]|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
+    row "61 bytes" 'put display.bmp ${H:0:122}' '' 0 "$f: warning: only 61 bytes: not a BMP file (that takes at least 62); the listing is empty [header]|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
     # What real tools save (fixtures/make_fixtures.sh), against the reference.
     local name warning hint
     while IFS='|' read -r name warning hint; do
         row "$name, from a real tool" "fixture $name" '' 0 "$f: warning: $warning|$f: hint: $hint; $see_making" \
             "$(reference_of "$fixtures/$name.bmp")"
-    done < <(sed "s/MISREAD/$misread/" <<'ROWS'
-pillow-L|pixels at byte 1078 instead of 62, 8 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel
-pillow-RGB|pixels at byte 54 instead of 62, 24 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel
-imagemagick-monochrome|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"
-imagemagick-default|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"
-imagemagick-64-wide|64 pixels wide instead of 1 to 32; MISREAD|crop or scale it to 32 pixels wide
-top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first|save it bottom-up
-truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing|save it again
+    done < <(sed -e "s/MISREAD/$misread/" -e "s/AS_PICTURE$/or convert it as a picture: bmplist --as-picture/" <<'ROWS'
+pillow-L|pixels at byte 1078 instead of 62, 8 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel; AS_PICTURE
+pillow-RGB|pixels at byte 54 instead of 62, 24 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel; AS_PICTURE
+imagemagick-monochrome|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"; AS_PICTURE
+imagemagick-default|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"; AS_PICTURE
+imagemagick-64-wide|64 pixels wide instead of 1 to 32; MISREAD|make the drawing 8 pixels wide (1 to 32 once laid out); AS_PICTURE
+top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first [header]|save it bottom-up; AS_PICTURE
+truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing [header]|save it again
 ROWS
     )
 }
@@ -253,7 +257,7 @@ group_picture() {
         "$f: warning: in 6 of 8 rows $blurred|$f: hint: $drawn" ''
     row "one pixel in column 5, in 1 of 3 rows" \
         'art display.bmp ................................ .....#.......................... ......#.........................' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 3 rows; only columns 6 to 31 reach the listing|$f: hint: $drawn" \
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 3 rows; $early|$f: hint: $drawn" \
         "display.out=000080"
     row "column 6 is the first that reaches the listing" 'art display.bmp ......#.........................' '' 0 '' "display.out=80"
     row "pixel 12 lights bits 7 and 1" 'art display.bmp ............#...................' '' 0 "$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" "display.out=82"
@@ -264,17 +268,17 @@ group_picture() {
         "$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
     row "33 of 64 pixels set: more than half" \
         'art display.bmp ......########################## ......#######...................' '' 0 \
-        "$f: warning: 33 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
+        "$f: warning: 33 of 64 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
     row "nothing set" 'art display.bmp ................................ ................................' '' 0 \
-        "$f: warning: no pixel set in its 2 rows; the listing is all \$0|$f: hint: $empty" "display.out=0000"
-    row "nothing set, 1 row" 'art display.bmp ................................' '' 0 "$f: warning: no pixel set in its 1 row; the listing is all \$0|$f: hint: $empty" ''
+        "$f: warning: no pixel set in its 2 rows; the listing is all \$0 [none-set]|$f: hint: $empty" "display.out=0000"
+    row "nothing set, 1 row" 'art display.bmp ................................' '' 0 "$f: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|$f: hint: $empty" ''
     row "24 wide: only the 24 pixels of the width count, 13 of 24" 'art display.bmp width=24 ......#############.............' '' 0 \
-        "$f: warning: 13 of 24 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" ''
+        "$f: warning: 13 of 24 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" ''
     row "24 wide: a pixel beyond the width sets a bit, and says so" 'art display.bmp width=24 ........................#.......' '' 0 \
-        "$f: warning: pixels set past the bitmap's width of 24 in 1 of 1 row reach the listing|$f: hint: $past_hint" "display.out=82"
+        "$f: warning: pixels set past the bitmap's width of 24 in 1 of 1 row reach the listing [past-width]|$f: hint: $past_hint" "display.out=82"
     # The warnings come each once, in one order: more than half, columns 0 to 5, not as drawn.
     row "all three at once" 'art display.bmp "################################" ......##........................' --strict 1 \
-        "$f: warning: 34 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred" ''
+        "$f: warning: 34 of 64 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred" ''
 
     # What real tools save from a logo drawn black on white in columns 6 to 31
     # (fixtures/make_fixtures.sh): its lettering does not show as drawn.
@@ -286,10 +290,10 @@ group_picture() {
 pillow-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
 imagemagick-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
 netpbm|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
-pillow-1|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
-imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
-transparent-imagemagick|display.bmp: warning: no pixel set in its 16 rows; the listing is all $0|display.bmp: hint: EMPTY
-transparent-pillow|display.bmp: warning: 512 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows BLURRED
+pillow-1|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background [mostly-set]|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
+imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background [mostly-set]|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
+transparent-imagemagick|display.bmp: warning: no pixel set in its 16 rows; the listing is all $0 [none-set]|display.bmp: hint: EMPTY
+transparent-pillow|display.bmp: warning: 512 of 512 pixels set; a drawing dark on light lists its background [mostly-set]|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows BLURRED
 netpbm-early-columns|display.bmp: warning: pixels set in columns 0 to 5 in 11 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 11 of 16 rows BLURRED
 ROWS
     )
@@ -302,13 +306,13 @@ ROWS
     # 0 to 5: 199999 * 26 + 8 = 5199982 of 200000 * 32 = 6400000 set. Every
     # row but the last sets a two-bit pixel; the last sets pixels 6 and 7, bits 7 and 6.
     row "200000 rows: every pixel counted" "bmp display.bmp \$(yes 03ffffff | head -n 199999 | tr -d '\n')ff000000" '' 0 \
-        "$f: warning: 5199982 of 6400000 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows; $early|$f: hint: $drawn|$f: warning: in 199999 of 200000 rows $blurred" ''
+        "$f: warning: 5199982 of 6400000 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows; $early|$f: hint: $drawn|$f: warning: in 199999 of 200000 rows $blurred" ''
 
     # An 8-column drawing laid out in 8 of the 32 pixels lights the display
     # fully at a quarter of the row's pixels: the share that warns is that of
     # the display pixels of the rows shown as drawn, 8 a row. The smiley sets
     # 26 of its 64; its background, 38.
-    local display_share="display pixels of the rows shown as drawn are set; a drawing dark on light lists its background"
+    local display_share="display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]"
     row "icon8-recipe, the 8-column recipe: quiet" 'fixture icon8-recipe' --strict 0 '' "$(reference_of "$fixtures/icon8-recipe.bmp")"
     row "icon8-no-flatten, transparent and not flattened: all lit" 'fixture icon8-no-flatten' --strict 1 \
         "$f: warning: 64 of the 64 $display_share|$f: hint: $invert" "$(reference_of "$fixtures/icon8-no-flatten.bmp")"
@@ -327,12 +331,12 @@ ROWS
         "$f: warning: 16 of the 16 $display_share|$f: hint: $invert|$f: warning: in 1 of 3 rows $blurred|$f: hint: $drawn" ''
     row "one of the two shares: the row's, the larger" \
         "art display.bmp $row6 $row6 $row6 ......##..................###..." '' 0 \
-        "$f: warning: 83 of 128 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 3 of 4 rows $blurred|$f: hint: $drawn" ''
+        "$f: warning: 83 of 128 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: in 3 of 4 rows $blurred|$f: hint: $drawn" ''
     # A viewer shows an 8-pixel-wide row of pixels 0 and 1 as ##......, $c0;
     # the padding bits 26 to 31 reach the listing all the same, as $3f.
     row "8 wide with padding bits set: past the width" \
         'art display.bmp width=8 "##........................######"' --strict 1 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row of a bitmap only 8 pixels wide; $early|$f: hint: lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the page bmplist.html, which does; $see_making|$f: warning: pixels set past the bitmap's width of 8 in 1 of 1 row reach the listing|$f: hint: $past_hint" \
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row of a bitmap only 8 pixels wide; $early|$f: hint: lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the page bmplist.html, which does; $see_making|$f: warning: pixels set past the bitmap's width of 8 in 1 of 1 row reach the listing [past-width]|$f: hint: $past_hint" \
         "display.out=3f"
 }
 
@@ -345,7 +349,7 @@ group_preview() {
         '...#.. #...##.#...#.#.##..####...  ######.#  $fd' >"$work/example.preview"
     row "the worked example, exactly" 'put display.bmp $EXAMPLE' --preview 0 "$example_warned" "display.out=82fd" "@$work/example.preview"
     row "an empty listing: no preview line" 'put display.bmp $H' --preview 0 \
-        "display.bmp: warning: 0 whole rows behind byte 62 instead of the 2 of its height; the top 2 rows are missing|display.bmp: hint: save it again; $see_making" "display.out="
+        "display.bmp: warning: 0 whole rows behind byte 62 instead of the 2 of its height; the top 2 rows are missing [header]|display.bmp: hint: save it again; $see_making" "display.out="
     row "a failed listing: no preview line" 'put display.bmp $Q; mkdir display.txt' --preview 1 \
         'display.txt: cannot open for writing: {os}' "display.out=$Q_OUT"
     row "no bitmap: no preview line" '' --preview 1 'display.bmp: cannot open for reading: No such file or directory' ''
@@ -406,7 +410,7 @@ os.execvp("sh", ["sh", "-c", sys.argv[2]])' "$1" "$2" >/dev/null 2>&1 &
 # Options in any order and combination; --help and --version win; a usage
 # error is exit status 2 with no file opened, created or changed.
 group_arguments() {
-    local usage='usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]'
+    local usage='usage: bmplist [OPTION ...] [--] [NAME.bmp | PICTURE ...]'
     local warned=$example_warned
     local args status out
     local setq='put display.bmp $Q; put display.out 0a0d' sete='put display.bmp $EXAMPLE; put display.out 0a0d'
@@ -420,9 +424,26 @@ group_arguments() {
         'Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 1 to 32' \
         'pixels wide with a 62-byte header, into NAME.out beside it (one byte a row,' \
         'top row first) and NAME.txt (the bytes as one line of $<hex>, ended by CR LF),' \
-        'replacing both. It reads no settings and writes over none of its bitmaps.' '' \
-        "  --preview  also print each row's 32 pixels beside the bits of its byte" \
-        '  --strict   make every warning exit status 1 (the files are the same)' '' \
+        'replacing both. A PICTURE (.png .gif .jpg .jpeg .tga .pbm .pgm .ppm .pnm),' \
+        '8 pixels wide as the display shows it, is made one bit (lit where darker than' \
+        'the threshold) and laid out for the display first. It reads no settings and' \
+        'writes over none of its inputs.' '' \
+        "  --preview          also print each row's 32 pixels beside the bits of its byte" \
+        '  --strict           make every warning exit status 1 (the files are the same)' \
+        '  --allow KIND       neither print nor count warnings of KIND (the [kind] that' \
+        '                     ends their line); repeatable' \
+        '  --c                also write NAME.h, the bytes as a C array' \
+        'Pictures (and with --as-picture, each NAME.bmp too):' \
+        '  --as-picture       take each NAME.bmp as a picture' \
+        '  --threshold N      lit where the grey is below N, 1 to 255 (128)' \
+        '  --invert           lit where lighter instead' \
+        '  --background RRGGBB  what transparent pixels are flattened onto (ffffff)' \
+        '  --fit ROWS         scale to fit 8 columns by ROWS rows, keeping proportions' \
+        '  --rotate DEGREES   turn clockwise by 90, 180 or 270' \
+        '  --flip-h, --flip-v flip the picture turned, left to right or top to bottom' \
+        '  --columns-from N   keep the 8 columns from column N of a wider picture' \
+        '  --placement layout|drawn  lay 8 columns out for the display (layout), or' \
+        '                     take 32 columns as drawn' '' \
         'What would not show as drawn gets a warning and a hint; a failure, a message' \
         'and exit status 1; a usage error, exit status 2 with no file touched.' "$more" >"$work/help"
     for args in --help -h '--preview --strict --help' '--version -h' '--help --strict'; do
@@ -438,16 +459,16 @@ group_arguments() {
     row "--strict, a warning: exit 1, the same files" "$sete" --strict 1 "$warned" "display.out=82fd display.txt=$(txt '$82,$fd')"
     row "--strict --strict" "$sete" '--strict --strict' 1 "$warned" "display.out=82fd"
     row "--strict, a header warning: exit 1" "put display.bmp \$TOP_DOWN" --strict 1 \
-        "display.bmp: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first|display.bmp: hint: save it bottom-up; $see_making" "display.out=$Q_OUT"
+        "display.bmp: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first [header]|display.bmp: hint: save it bottom-up; $see_picture" "display.out=$Q_OUT"
     row "--preview --strict, a warning" "$sete" '--preview --strict' 1 "$warned" "display.out=82fd" "@$work/example.preview"
     row "--strict --preview" "$setq" '--strict --preview' 0 '' "display.out=$Q_OUT" "@$work/q.preview"
     local pair
     for pair in '--strcit|--strcit' '--help --bogus|--bogus' '--preview=yes --strict|--preview=yes' '-x.bmp|-x.bmp'; do
         row "[${pair%|*}]: an unknown option" "$setq" "${pair%|*}" 2 "unknown argument '${pair#*|}' (see bmplist --help)" untouched
     done
-    row "[-- --strict]: after --, a name" "$setq" '-- --strict' 2 "'--strict' does not end in .bmp (see bmplist --help)" untouched
-    row "[picture.png]: no .bmp name" "$setq" 'picture.png' 2 "'picture.png' does not end in .bmp (see bmplist --help)" untouched
-    row "['']: no .bmp name" "$setq" "''" 2 "'' does not end in .bmp (see bmplist --help)" untouched
+    row "[-- --strict]: after --, a name" "$setq" '-- --strict' 2 "'--strict' $no_ending" untouched
+    row "[picture.webp]: no .bmp name, nor a picture's" "$setq" 'picture.webp' 2 "'picture.webp' $no_ending" untouched
+    row "['']: no .bmp name" "$setq" "''" 2 "'' $no_ending" untouched
     row "a usage error creates no file" '' --strcit 2 "unknown argument '--strcit' (see bmplist --help)" "display.bmp=absent display.out=absent display.txt=absent"
 }
 
@@ -466,7 +487,7 @@ group_names() {
         'missing.bmp: cannot open for reading: No such file or directory' "missing.out= missing.txt= a.out=$Q_OUT a.txt=$qtxt"
     row "--strict: a warning in one name fails the run" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' '--strict dir/b.bmp a.bmp' 1 \
         "dir/b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|dir/b.bmp: hint: $drawn|dir/b.bmp: warning: in 2 of 2 rows $blurred" "$both"
-    row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.png' 2 "'picture.png' does not end in .bmp (see bmplist --help)" untouched
+    row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.webp' 2 "'picture.webp' $no_ending" untouched
     row "the same-file refusal names the file as given" 'mkdir dir; put dir/b.bmp $Q; ln dir/b.bmp dir/b.out' 'dir/b.bmp' 1 \
         'dir/b.out: cannot open for writing: it is the same file as dir/b.bmp' "dir/b.out=$Q"
     # A name is shown quoted where it holds a control character: one line a
@@ -482,7 +503,7 @@ group_names() {
         "\"$(printf '\xc3\xa9')\\x9b.bmp\": cannot open for reading: No such file or directory" ''
     [ ${#emu[@]} -gt 0 ] || row "a byte 9b inside a UTF-8 character, as it is" '' "\$'\\xe2\\x9b\\xbb.bmp'" 1 \
         "$(printf '\xe2\x9b\xbb').bmp: cannot open for reading: No such file or directory" ''
-    [ ${#emu[@]} -gt 0 ] || row "a usage error on such a name quotes it once" '' "\$'x\\n.png'" 2 '"x\x0a.png" does not end in .bmp (see bmplist --help)' untouched
+    [ ${#emu[@]} -gt 0 ] || row "a usage error on such a name quotes it once" '' "\$'x\\n.webp'" 2 "\"x\\x0a.webp\" $no_ending" untouched
     [ ${#emu[@]} -gt 0 ] || row "a name in UTF-8 is shown as it is" '' "\$'h\\303\\251llo.bmp'" 1 "h$(printf '\303\251')llo.bmp: cannot open for reading: No such file or directory" ''
     printf '==> a.bmp <==\n' >"$work/two.preview"
     reference_preview "$work/q.bmp" "$Q"
@@ -497,8 +518,8 @@ group_names() {
             "$name.bmp: warning: $warning|$name.bmp: hint: $hint" "$(reference_of "$fixtures/$name.bmp" | sed "s/display\./$name./g")"
     done <<ROWS
 pillow-recipe|in 10 of 16 rows $blurred|$drawn
-top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first|save it bottom-up; $see_making
-truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing|save it again; $see_making
+top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first [header]|save it bottom-up; $see_picture
+truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing [header]|save it again; $see_making
 ROWS
     if [ ${#emu[@]} -gt 0 ]; then
         row "a Windows path with backslashes" 'mkdir dir; put dir/b.bmp $Q' 'dir\\b.bmp' 0 '' "dir/b.out=$Q_OUT dir/b.txt=$qtxt"
@@ -697,7 +718,7 @@ ROWS
     # 40000 rows list as 40000 entries of 3 bytes, more than a pipe holds, so the reader leaves mid-way.
     row "a reader of display.txt that leaves: a write error, not a silent death" \
         'bmp display.bmp $(head -c 160000 /dev/zero | od -An -v -tx1 | tr -d " \n"); mkfifo display.txt; reader display.txt "head -c 10"' '' 1 \
-        "display.txt: write error: Broken pipe|display.bmp: warning: no pixel set in its 40000 rows; the listing is all \$0|display.bmp: hint: $empty" ''
+        "display.txt: write error: Broken pipe|display.bmp: warning: no pixel set in its 40000 rows; the listing is all \$0 [none-set]|display.bmp: hint: $empty" ''
     row "a reader of the preview that leaves is no failure" 'put display.bmp $Q' '--preview | head -n 1' 0 '' \
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')" $'...... ....................#.....  ..#.....  $20\n'
     row "standard output is display.bmp: no preview over it" 'put display.bmp $Q' '--preview 1<>display.bmp' 1 \
@@ -755,7 +776,7 @@ group_random() {
     local seed size
     while read -r seed size; do
         row "random bitmap of $size bytes (seed $seed)" "\"\${emu[@]}\" '$ref' $seed $size" '' 0 \
-            "display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|display.bmp: hint: export it as BMP; $see_making" "display.out=@expected.out display.txt=@expected.txt"
+            "display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same [header]|display.bmp: hint: export it as BMP; $see_picture" "display.out=@expected.out display.txt=@expected.txt"
     done <<'ROWS'
 1 1048638
 2 1048639
@@ -835,7 +856,7 @@ group_edges() {
     row "a.bMp ends in .bmp" 'put a.bMp $Q' a.bMp 0 '' "a.out=$Q_OUT a.txt=$qtxt"
     if [ ${#emu[@]} -eq 0 ]; then
         row "a name ending in byte 0e and bmp does not end in .bmp" 'put q.out 0a' "\$'q\\x0ebmp'" 2 \
-            '"q\x0ebmp" does not end in .bmp (see bmplist --help)' untouched
+            "\"q\\x0ebmp\" $no_ending" untouched
     else
         skip_case "a name ending in byte 0e and bmp" "Windows names hold no control characters"
     fi
