@@ -40,6 +40,7 @@ groups=(
     'edges any'
     'edges-posix native'
     'many-names plain'
+    'pictures any'
 )
 lib_groups "$@"
 group=$1
@@ -122,6 +123,75 @@ reference_of() {
 hdr() { put display.bmp "$(bmp_header "$@")0000000100000020"; }
 # fixture NAME: display.bmp, a copy of tests/fixtures/NAME.bmp
 fixture() { cp "$fixtures/$1.bmp" display.bmp; }
+
+# draw FILE [C=RRGGBB[AA] ...] [mode=MODE] [OPTION=V ...] LINE...: FILE, the
+# picture drawn in LINEs (top line first, "#" black, "." white, any other
+# character C the colour given it), saved by Pillow in the format its ending
+# names, in MODE (L unless given; I;16 for 16-bit grey, P for a palette of the
+# colours used), with Pillow's save options OPTION=V
+draw() {
+    /usr/bin/python3 - "$@" <<'PY'
+import sys
+from PIL import Image
+out, colours, mode, options, lines = sys.argv[1], {"#": "000000", ".": "ffffff"}, "L", {}, []
+for a in sys.argv[2:]:
+    k, eq, v = a.partition("=")
+    if not eq:
+        lines.append(a)
+    elif len(k) == 1:
+        colours[k] = v
+    elif k == "mode":
+        mode = v
+    else:
+        options[k] = int(v) if v.isdigit() else v
+rgba = [tuple(bytes.fromhex(colours[c].ljust(8, "f"))) for line in lines for c in line]
+size = (len(lines[0]), len(lines))
+picture = Image.new("RGBA", size)
+picture.putdata(rgba)
+if mode == "I;16":
+    grey = picture.convert("L")
+    picture = Image.new("I;16", size)
+    picture.putdata([v * 257 for v in grey.getdata()])
+elif mode == "P":
+    used = sorted(set(p[:3] for p in rgba))
+    picture = Image.new("P", size)
+    picture.putpalette([v for c in used for v in c])
+    picture.putdata([used.index(p[:3]) for p in rgba])
+else:
+    picture = picture.convert(mode)
+picture.save(out, **options)
+PY
+}
+# png FILE W H [DAMAGE]: FILE a PNG written byte by byte, W x H pixels of 8-bit
+# grey: the smiley where it is 8 x 8, else white; DAMAGE one of cut (the file
+# ends inside its IDAT chunk), short (a whole zlib stream of half the rows),
+# crc (IDAT's CRC off by one), adler (the zlib checksum off by one, the CRC
+# made to match), no-iend, two-ihdr, after-iend (a byte after IEND), bomb
+# (the IDAT chunk cut to the 71 bytes that make the file 128)
+png() {
+    /usr/bin/python3 - "$@" "${smiley[@]}" <<'PY'
+import struct, sys, zlib
+out, w, h, damage, smiley = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5:]
+def chunk(kind, data, off=0):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", (zlib.crc32(kind + data) + off) & 0xFFFFFFFF)
+if (w, h) == (8, 8):
+    raw = b"".join(b"\0" + bytes(0 if c == "#" else 255 for c in line) for line in smiley)
+else:
+    raw = (b"\0" + b"\xff" * w) * min(h, 64)
+data = zlib.compress(raw[: len(raw) // 2] if damage == "short" else raw, 9)
+if damage == "adler":
+    data = data[:-4] + struct.pack(">I", (struct.unpack(">I", data[-4:])[0] + 1) & 0xFFFFFFFF)
+if damage == "bomb":
+    data = (data + bytes(71))[:71]
+ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
+png = b"\x89PNG\r\n\x1a\n" + ihdr + (ihdr if damage == "two-ihdr" else b"") + chunk(b"IDAT", data, damage == "crc")
+png += b"" if damage == "no-iend" else chunk(b"IEND", b"") + (b"\0" if damage == "after-iend" else b"")
+open(out, "wb").write(png[:-20] if damage == "cut" else png)
+PY
+}
+# pnm FILE MAGIC HEADER HEX: FILE the PBM, PGM or PPM "MAGIC HEADER" (as "8 8"
+# or "8 8 255") then a line end, and the bytes HEX
+pnm() { { printf '%s %s\n' "$2" "$3"; xxd -r -p <<<"${4// /}"; } >"$1"; }
 
 group_conversion() {
     # The header says 2 rows: more or fewer are said, and converted all the same.
@@ -963,6 +1033,94 @@ h = bytes.fromhex(sys.argv[1])
 for i in range(100000): open(\"n%d.bmp\" % i, \"wb\").write(h)' $(bmp_header height=1 size=66)00000001"
     row "100000 names in one run, each converted" "$make" \
         '$(seq -f n%g.bmp 0 99999); s=$?; echo $(cat n*.out | wc -c) $(cat n*.out | tr -d "\\001" | wc -c); exit $s' 0 '' '' $'100000 0\n'
+}
+
+# Pictures: each is made one bit (lit where darker than the threshold) and,
+# 8 columns wide, laid out for the display, so that NAME.out holds each row's
+# pixels as the bits of its byte, bit 7 the leftmost. The pictures are drawn
+# here, by Pillow, ImageMagick or byte by byte, in the case's set-up.
+SMILEY=$(printf "'%s' " "${smiley[@]}")
+S_OUT=3c42a581a599423c
+S_TXT=$(txt '$3c,$42,$a5,$81,$a5,$99,$42,$3c')
+# The hints of a picture's warnings name the options that fix them.
+lit_hint="for a drawing light on dark add --invert, or where it is meant to be mostly lit, --allow mostly-set"
+none_hint="a pixel is lit where darker than the threshold (128): raise it with --threshold N, or add --invert"
+# greys LINE...: the hex of 8-bit greys for LINEs, "#" 00 and "." ff
+greys() { local l; for l; do l=${l//#/00}; printf '%s' "${l//./ff}"; done; }
+# preview_of LINE...: what --preview prints of an 8-column drawing laid out
+preview_of() {
+    local l r
+    for l; do r=$(layout "$l"); printf '%s %s  %s  $%x\n' "${r:0:6}" "${r:6}" "$l" "$((2#$(tr '#.' 10 <<<"$l")))"; done
+}
+# picture_tools: skip the group unless the tools that draw the pictures are here
+picture_tools() {
+    need /usr/bin/python3 convert-im6.q16
+    /usr/bin/python3 -c 'import PIL' 2>/dev/null || skip_group "needs Pillow for /usr/bin/python3 (python3-pil)"
+}
+# at FILE OFFSET: the byte at OFFSET of FILE, in decimal
+at() { od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' '; }
+
+group_pictures() {
+    picture_tools
+    local files="icon.out=$S_OUT icon.txt=$S_TXT"
+    row "PNG, 8-bit grey: each line's pixels are its byte's bits" "draw icon.png $SMILEY" '--strict icon.png' 0 '' "$files"
+    row "GIF" "draw icon.gif $SMILEY" '--strict icon.gif' 0 '' "$files"
+    # Pure black and white in 8 x 8 blocks of their own: what ringing the
+    # compression leaves stays far from the threshold.
+    row "JPEG of pure black and white" "draw icon.jpg quality=95 $SMILEY" '--strict icon.jpg' 0 '' "$files"
+    row ".jpeg, a JPEG" "draw icon.jpeg quality=95 $SMILEY" '--strict icon.jpeg' 0 '' "$files"
+    # Paint saves 24 bits a pixel, bottom-up, its rows padded to 4 bytes.
+    row "a 24-bit BMP as Paint saves it, --as-picture" "draw icon.bmp mode=RGB $SMILEY; [ \$(at icon.bmp 28) = 24 ]" \
+        '--strict --as-picture icon.bmp' 0 '' "$files"
+    row "the same BMP without --as-picture: the header warning offers it" "draw icon.bmp mode=RGB $SMILEY" icon.bmp 0 \
+        "icon.bmp: warning: pixels at byte 54 instead of 62, 24 bits per pixel instead of 1; $misread|icon.bmp: hint: save it with 1 bit per pixel; $see_picture" ''
+    row "an 8-bit BMP, --as-picture" "draw icon.bmp $SMILEY; [ \$(at icon.bmp 28) = 8 ]" '--strict --as-picture icon.bmp' 0 '' "$files"
+    row "TGA" "draw icon.tga $SMILEY" '--strict icon.tga' 0 '' "$files"
+    row "TGA, run-length encoded" "draw icon.tga compression=tga_rle $SMILEY; [ \$(at icon.tga 2) = 11 ]" '--strict icon.tga' 0 '' "$files"
+    # In a PBM 1 is black: its rows are the bytes of the listing.
+    row "PBM (P4): its bytes are the listing's" "pnm icon.pbm P4 '8 8' $S_OUT" '--strict icon.pbm' 0 '' "$files"
+    row "PBM from netpbm's pbmmake: all white, no pixel set" 'pbmmake -white 8 2 >icon.pbm' icon.pbm 0 \
+        "icon.pbm: warning: no pixel set in its 2 rows; the listing is all \$0 [none-set]|icon.pbm: hint: $none_hint" "icon.out=0000 icon.txt=$(txt '$0,$0')"
+    # 6 pixels a row in one byte: bits 1 and 0 pad the row; columns 6 and 7 are
+    # the background, white.
+    row "PBM 6 pixels wide: its padding bits are no pixels" "pnm icon.pbm P4 '6 2' ff00" icon.pbm 0 '' "icon.out=fc00 icon.txt=$(txt '$fc,$0')"
+    row "PGM (P5)" "pnm icon.pgm P5 '8 8 255' $(greys "${smiley[@]}")" '--strict icon.pgm' 0 '' "$files"
+    # Levels 0 and 1 of 1: black and white.
+    row "PGM of maxval 1" "pnm icon.pgm P5 '8 8 1' $(greys "${smiley[@]}" | sed 's/ff/01/g')" '--strict icon.pgm' 0 '' "$files"
+    # Two bytes a sample, most significant first, taken by its top byte as a
+    # 16-bit PNG is: 7fff is 127, lit; 8000 is 128, not.
+    row "PGM of 16 bits" "pnm icon.pgm P5 '8 1 65535' 00007fff8000ffff0000ffff7fff8000" icon.pgm 0 '' "icon.out=ca"
+    row "PPM (P6)" "pnm icon.ppm P6 '8 8 255' $(greys "${smiley[@]}" | sed 's/\(..\)/\1\1\1/g')" '--strict icon.ppm' 0 '' "$files"
+    row ".pnm, a PPM" "pnm icon.pnm P6 '8 8 255' $(greys "${smiley[@]}" | sed 's/\(..\)/\1\1\1/g')" '--strict icon.pnm' 0 '' "icon.out=$S_OUT"
+    row "a plain (ASCII) PGM is refused" "printf 'P2 1 1 255 0\\n' >icon.pgm" icon.pgm 1 \
+        'icon.pgm: cannot read the picture: a plain (ASCII) PGM; save it as binary (raw)' 'icon.out= icon.txt='
+    row "ICON.PNG: the ending in capitals, ICON.out and ICON.txt beside it" "draw ICON.PNG $SMILEY" ICON.PNG 0 '' \
+        "ICON.out=$S_OUT ICON.txt=$S_TXT icon.out=absent"
+    row "icon.JpEg: an ending in mixed case" "draw x.jpg quality=95 $SMILEY; mv x.jpg icon.JpEg" icon.JpEg 0 '' "$files"
+    # The ending names no format: the bytes do.
+    row "a GIF named icon.png is read as the GIF it is" "draw icon.gif $SMILEY; mv icon.gif icon.png" icon.png 0 '' "$files"
+
+    # Kinds of PNG, each checked in its header (IHDR: depth at byte 24, colour
+    # type at 25, interlace at 28).
+    row "PNG, a palette of 2 colours" "draw icon.png mode=P $SMILEY; [ \$(at icon.png 25) = 3 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, 16-bit grey" "draw icon.png mode=I\\;16 $SMILEY; [ \$(at icon.png 24) = 16 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, interlaced (Adam7), by ImageMagick" \
+        "draw plain.png $SMILEY; convert-im6.q16 plain.png -interlace PNG icon.png; [ \$(at icon.png 28) = 1 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, one bit a pixel" "draw icon.png mode=1 $SMILEY; [ \$(at icon.png 24) = 1 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, RGB" "draw icon.png mode=RGB $SMILEY; [ \$(at icon.png 25) = 2 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, grey and alpha" "draw icon.png mode=LA $SMILEY; [ \$(at icon.png 25) = 4 ]" '--strict icon.png' 0 '' "$files"
+    # Black on nothing, as drawing programs save it: transparent black is flattened onto white.
+    local clear=("${smiley[@]//./o}")
+    row "PNG, RGBA, transparent pixels flattened onto white" "draw icon.png mode=RGBA o=00000000 $(printf "'%s' " "${clear[@]}")" \
+        '--strict icon.png' 0 '' "$files"
+    row "the same, --background 000000: every pixel black" "draw icon.png mode=RGBA o=00000000 $(printf "'%s' " "${clear[@]}")" \
+        '--background 000000 icon.png' 0 "icon.png: warning: 64 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
+        "icon.out=ffffffffffffffff"
+    # White on nothing: onto black, the smiley's background is lit instead.
+    row "white on nothing, --background 000000: the smiley inverted" \
+        "draw icon.png mode=RGBA o=ffffff00 '#'=ffffffff $(printf "'%s' " "${clear[@]}")" '--background 000000 icon.png' 0 \
+        "icon.png: warning: 38 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
+        "icon.out=c3bd5a7e5a66bdc3"
 }
 
 run_group "$group"
