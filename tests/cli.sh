@@ -41,6 +41,7 @@ groups=(
     'edges-posix native'
     'many-names plain'
     'pictures any'
+    'picture-options any'
 )
 lib_groups "$@"
 group=$1
@@ -1121,6 +1122,100 @@ group_pictures() {
         "draw icon.png mode=RGBA o=ffffff00 '#'=ffffffff $(printf "'%s' " "${clear[@]}")" '--background 000000 icon.png' 0 \
         "icon.png: warning: 38 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
         "icon.out=c3bd5a7e5a66bdc3"
+}
+
+# Each picture option, worked by hand to its bytes.
+group_picture_options() {
+    picture_tools
+    local g="a=646464 b=c8c8c8" t
+    # Greys 0, 100 (a) and 200 (b) and 255: lit where below the threshold. (A
+    # row below that is not lit, so that no more than half the pixels are.)
+    for t in '|f0' '--threshold 100|c0' '--threshold 101|f0' '--threshold 200|f0' '--threshold=201|fc' '--threshold 255|fc' \
+        '--threshold 1|c0' '--invert|0f' '--threshold 201 --invert|03'; do
+        row "greys 0, 100, 200 and 255, [${t%|*}]: ${t#*|}" "draw g.png $g '##aabb..' $([[ $t == *--invert* ]] && echo "'########'" || echo ........)" "${t%|*} g.png" 0 '' "g.out=${t#*|}00"
+    done
+    # Rec. 601 greys: red 0.299 x 255 = 76.2 and blue 29.1 are lit, green 149.7 not.
+    row "red, green and blue by their greys" "draw c.png mode=RGB r=ff0000 g=00ff00 b=0000ff rgbrgb.." c.png 0 '' "c.out=b4"
+    row "--invert: the smiley's background lit" "draw icon.png $SMILEY" '--invert icon.png' 0 \
+        "icon.png: warning: 38 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
+        "icon.out=c3bd5a7e5a66bdc3"
+    # Transparent black (o) onto the background; black with alpha 128 (h) onto
+    # white is (255 x 127 + 127) / 255 = 127, lit; with alpha 127 (i), 128, not.
+    local a="o=00000000 h=00000080 i=0000007f"
+    for t in '|hi......|80' '--background 000000|oooo####|ff' '--background ff0000|oooo####|ff' '--background 00FF00|oooo####|0f' \
+        '--background=ffffff|oooo####|0f' '|oooo####|0f'; do
+        IFS='|' read -r args line out <<<"$t"
+        row "[$args] under $line: $out" "draw p.png mode=RGBA $a $line ........" "$args p.png" 0 '' "p.out=${out}00"
+    done
+
+    # --fit ROWS scales to 8 columns by ROWS rows: a 16 x 16 picture whose top
+    # left 8 x 8 quarter is black, into 8 rows, is halved, each display pixel
+    # the mean of a 2 x 2 block: the top left 4 x 4 black, f0 f0 f0 f0 00 00 00 00.
+    local quarter=() y
+    for ((y = 0; y < 16; y++)); do if ((y < 8)); then quarter+=("'########........'"); else quarter+=("'................'"); fi; done
+    row "--fit 8: a 16 x 16 picture halved" "draw q.png ${quarter[*]}" '--fit 8 q.png' 0 '' "q.out=f0f0f0f000000000 q.txt=$(txt '$f0,$f0,$f0,$f0,$0,$0,$0,$0')"
+    # 16 x 2 into 1 row: 2 x 2 blocks of 4, 0, 1, 2, 3, 2, 1 and 0 black pixels,
+    # means 0, 255, 191.25, 127.5, 63.75, 127.5, 191.25, 255: lit below 128,
+    # 10011100 (9c); below 127, 10001000 (88).
+    local blocks="'##..#.####.##...' '##......#..#....'"
+    row "--fit 1: each display pixel the mean of its block" "draw b.png $blocks" '--fit 1 b.png' 0 '' "b.out=9c"
+    row "--fit 1 --threshold 127: a mean of 127.5 is not below 127" "draw b.png $blocks" '--fit 1 --threshold 127 b.png' 0 '' "b.out=88"
+    # 16 x 8 black into 8 rows: 8 x 4, centred, the 2 rows above and below white.
+    row "--fit 8: a wide picture centred between white rows" "draw w.png $(printf "'%s' " $(yes '################' | head -n 8))" \
+        '--fit 8 w.png' 0 '' "w.out=0000ffffffff0000"
+    # A 4 x 4 diagonal into 8 rows: each pixel doubled both ways.
+    row "--fit 8: a 4 x 4 picture doubled" "draw d.png '#...' '.#..' '..#.' '...#'" '--fit 8 d.png' 0 '' "d.out=c0c030300c0c0303"
+    # 8 x 8 into 8 x 16: the smiley as it is, 4 white rows above and below.
+    row "--fit 16: an 8 x 8 picture centred in 16 rows" "draw icon.png $SMILEY" '--fit 16 icon.png' 0 '' "icon.out=00000000${S_OUT}00000000"
+
+    # Two pixels, (1, 0) and (0, 3), 40 00 00 80 00 00 00 00, and where each
+    # turn or flip takes them in 8 x 8: clockwise by 90, (x, y) to (7 - y, x):
+    # (7, 1) and (4, 0); by 180, to (7 - x, 7 - y): (6, 7) and (7, 4); by 270,
+    # to (y, 7 - x): (0, 6) and (3, 7); flipped left to right, (6, 0) and
+    # (7, 3); top to bottom, (1, 7) and (0, 4). Flips act on the picture
+    # turned: by 90 and then left to right, (0, 1) and (3, 0).
+    local two="'.#......' '........' '........' '#.......' '........' '........' '........' '........'"
+    for t in '|4000008000000000' '--rotate 90|0801000000000000' '--rotate 180|0000000001000002' '--rotate 270|0000000000008010' \
+        '--flip-h|0200000100000000' '--flip-v|0000000080000040' '--rotate 90 --flip-h|1080000000000000' '--flip-h --flip-v|0000000001000002' \
+        '--rotate=0|4000008000000000'; do
+        row "two pixels, [${t%|*}]" "draw t.png $two" "${t%|*} t.png" 0 '' "t.out=${t#*|}"
+    done
+    # 8 x 3 turned by 90 is 3 x 8: pixel (0, 0) goes to (2, 0), columns 3 to 7 white.
+    row "--rotate 90: 8 x 3 becomes 3 x 8, 8 rows" "draw t.png '#.......' '........' '........'" '--rotate 90 t.png' 0 '' "t.out=2000000000000000"
+
+    # 16 x 8: column 0 black, then the smiley in columns 8 to 15.
+    local wide=() line
+    for line in "${smiley[@]}"; do wide+=("'#.......$line'"); done
+    local cut="w.png: warning: columns 8 to 15 of the picture are not on the display: the placement takes its columns 0 to 7 of 16 [columns-cut]"
+    local cut_hint="w.png: hint: make it 8 columns wide: --fit 4 scales it to 8 x 4, --rotate 90 turns it to 8 x 16, or --columns-from N, 0 to 8, keeps columns N to N + 7"
+    row "a picture 16 wide: columns 8 to 15 cut, a warning and the ways to fit it" "draw w.png ${wide[*]}" w.png 0 "$cut|$cut_hint" "w.out=8080808080808080"
+    row "the same, --strict: exit 1" "draw w.png ${wide[*]}" '--strict w.png' 1 "$cut|$cut_hint" "w.out=8080808080808080"
+    row "--columns-from 8: the smiley, no warning" "draw w.png ${wide[*]}" '--strict --columns-from 8 w.png' 0 '' "w.out=$S_OUT"
+    row "--columns-from 0, chosen: no warning" "draw w.png ${wide[*]}" '--strict --columns-from 0 w.png' 0 '' "w.out=8080808080808080"
+    # Columns 4 to 11: four white, then the smiley's first four.
+    row "--columns-from 4: both sides cut, as chosen" "draw w.png ${wide[*]}" '--strict --columns-from 4 w.png' 0 '' "w.out=03040a080a090403"
+    row "--columns-from=3: columns 3 to 10, the smiley's first three last" "draw w.png ${wide[*]}" '--strict --columns-from=3 w.png' 0 '' \
+        "w.out=0102050405040201"
+    # The hint's --fit 4: 2 x 2 blocks of 2 black pixels (column 0 and its
+    # neighbour, and the smiley's pairs) are lit, of 1 not: 86 89 8f 86.
+    row "--fit 4, as the hint says: no warning" "draw w.png ${wide[*]}" '--strict --fit 4 w.png' 0 '' "w.out=86898f86"
+    # Turned, column x is row x and row y pixel 7 - y, bit y: column 0 lights
+    # row 0, and the smiley's columns its rows 8 to 15 (its column 2, rows 0,
+    # 2, 4 and 7, gives 95).
+    row "--rotate 90, as the hint says: 8 x 16, no columns cut" "draw w.png ${wide[*]}" '--strict --rotate 90 w.png' 0 '' \
+        "w.out=ff000000000000003c4295a1a195423c"
+
+    # --placement drawn: 32 columns taken as drawn, so a drawing already laid out converts as display.bmp would.
+    row "--placement drawn: the smiley laid out in 32 columns" "draw l.png $(layout "${smiley[@]}" | sed "s/.*/'&'/" | tr '\n' ' ')" \
+        '--strict --placement drawn l.png' 0 '' "l.out=$S_OUT"
+    row "--placement drawn, a pixel in column 3: the early-columns warning, its picture hint" \
+        "draw l.png '...#..........................#.'" '--placement drawn l.png' 0 \
+        "l.png: warning: pixels set in columns 0 to 5 in 1 of 1 row; $early|l.png: hint: draw the display's 8 columns in pixels 6, 7 and 26 to 31, or give an 8-column drawing --placement layout" \
+        "l.out=02"
+    row "--placement layout, as without" "draw icon.png $SMILEY" '--strict --placement layout icon.png' 0 '' "icon.out=$S_OUT"
+    row "--placement drawn, 40 columns: 32 to 39 cut" "draw l.png '......#.................................'" '--placement drawn l.png' 0 \
+        "l.png: warning: columns 32 to 39 of the picture are not on the display: the placement takes its columns 0 to 31 of 40 [columns-cut]|l.png: hint: make it 32 columns wide: --fit 1 scales it to 32 x 1, --rotate 90 turns it to 1 x 40, or --columns-from N, 0 to 8, keeps columns N to N + 31" \
+        "l.out=80"
 }
 
 run_group "$group"
