@@ -42,6 +42,7 @@ groups=(
     'many-names plain'
     'pictures any'
     'picture-options any'
+    'picture-warnings any'
 )
 lib_groups "$@"
 group=$1
@@ -1216,6 +1217,65 @@ group_picture_options() {
     row "--placement drawn, 40 columns: 32 to 39 cut" "draw l.png '......#.................................'" '--placement drawn l.png' 0 \
         "l.png: warning: columns 32 to 39 of the picture are not on the display: the placement takes its columns 0 to 31 of 40 [columns-cut]|l.png: hint: make it 32 columns wide: --fit 1 scales it to 32 x 1, --rotate 90 turns it to 1 x 40, or --columns-from N, 0 to 8, keeps columns N to N + 31" \
         "l.out=80"
+}
+
+# What a picture warns of, --allow, and the values the picture options refuse.
+group_picture_warnings() {
+    picture_tools
+    local disc="'..####..' '.######.' '########' '########' '########' '########' '.######.' '..####..'"
+    local lit="d.png: warning: 52 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|d.png: hint: $lit_hint"
+    row "a disc mostly lit: mostly-set, its hint naming --invert and --allow" "draw d.png $disc" '--strict d.png' 1 "$lit" "d.out=3c7effffffff7e3c"
+    row "--strict --allow mostly-set: no warning line, exit 0" "draw d.png $disc" '--strict --allow mostly-set d.png' 0 '' "d.out=3c7effffffff7e3c"
+    row "--allow=mostly-set --strict, in either order" "draw d.png $disc" '--allow=mostly-set --strict d.png' 0 '' "d.out=3c7effffffff7e3c"
+    row "--allow of another kind keeps it" "draw d.png $disc" '--strict --allow none-set d.png' 1 "$lit" "d.out=3c7effffffff7e3c"
+    row "a white picture: none-set, its hint naming --threshold and --invert" "draw w.png ........ ........" w.png 0 \
+        "w.png: warning: no pixel set in its 2 rows; the listing is all \$0 [none-set]|w.png: hint: $none_hint" "w.out=0000"
+    row "--allow none-set --allow mostly-set: both" "draw w.png ........ ........" '--strict --allow none-set --allow mostly-set w.png' 0 '' "w.out=0000"
+    # The two share warnings (of the row's pixels, and of the display's) are one kind.
+    row "--allow mostly-set on a bitmap's display share" 'fixture icon8-no-flatten' '--strict --allow mostly-set' 0 '' \
+        "$(reference_of "$fixtures/icon8-no-flatten.bmp")"
+    row "--allow header on a top-down bitmap" "put display.bmp \$TOP_DOWN" '--strict --allow header' 0 '' "display.out=$Q_OUT"
+    # The hint the allowed warning gave is now the next one's to give.
+    row "--allow early-columns: the not-as-drawn warning gives its hint itself" "put display.bmp \$EXAMPLE" '--allow early-columns' 0 \
+        "display.bmp: warning: in 2 of 2 rows $blurred|display.bmp: hint: $drawn" "display.out=82fd"
+    local kinds="a warning's kind: header, mostly-set, early-columns, past-width, not-as-drawn, none-set, columns-cut or rows-cut"
+    local setp="draw d.png $disc; put d.out 0a; put d.txt 0a"
+    row "--allow of an unknown kind: exit 2, nothing touched" "$setp" '--allow bogus d.png' 2 "--allow takes $kinds, not 'bogus' (see bmplist --help)" untouched
+    row "--allow with no kind" "$setp" 'd.png --allow' 2 "--allow takes $kinds (see bmplist --help)" untouched
+    row "--allow Mostly-Set: kinds are lower case" "$setp" '--allow Mostly-Set d.png' 2 "--allow takes $kinds, not 'Mostly-Set' (see bmplist --help)" untouched
+
+    # Values refused: exit 2, the message, and no file touched.
+    local t
+    while IFS='|' read -r args message; do
+        row "[$args]: refused" "$setp" "$args" 2 "$message (see bmplist --help)" untouched
+    done <<'ROWS'
+--threshold 0 d.png|--threshold takes a number from 1 to 255, not '0'
+--threshold 256 d.png|--threshold takes a number from 1 to 255, not '256'
+--threshold x d.png|--threshold takes a number from 1 to 255, not 'x'
+--threshold -1 d.png|--threshold takes a number from 1 to 255, not '-1'
+--threshold= d.png|--threshold takes a number from 1 to 255, not ''
+d.png --threshold|--threshold takes a number from 1 to 255
+--rotate 45 d.png|--rotate takes 90, 180 or 270, not '45'
+--rotate 360 d.png|--rotate takes 90, 180 or 270, not '360'
+--fit 0 d.png|--fit takes a number of rows from 1 to 65535, not '0'
+--fit 65536 d.png|--fit takes a number of rows from 1 to 65535, not '65536'
+--background 12345 d.png|--background takes a colour as six hex digits, RRGGBB, not '12345'
+--background '#ffffff' d.png|--background takes a colour as six hex digits, RRGGBB, not '#ffffff'
+--background gggggg d.png|--background takes a colour as six hex digits, RRGGBB, not 'gggggg'
+--placement sideways d.png|--placement takes layout or drawn, not 'sideways'
+--columns-from -8 d.png|--columns-from takes a column from 0, not '-8'
+ROWS
+    # A picture option with only bitmaps named (or none, display.bmp) has nothing to act on.
+    local only="is for pictures, and no name is one: a NAME.bmp is taken as a picture with --as-picture (see bmplist --help)"
+    local setb='put display.bmp $Q; put display.out 0a; put a.bmp $Q'
+    row "--invert with no name: display.bmp is no picture" "$setb" --invert 2 "--invert $only" untouched
+    row "--threshold 100 with a.bmp only" "$setb" '--threshold 100 a.bmp' 2 "--threshold $only" untouched
+    row "the first picture option is named" "$setb" '--flip-v --fit 8 a.bmp display.bmp' 2 "--flip-v $only" untouched
+    row "--allow is no picture option" "$setb" '--allow none-set a.bmp' 0 '' "a.out=$Q_OUT"
+    # (its top row white, colour 1, and lit inverted; its bottom row black)
+    row "--as-picture makes a.bmp a picture for them" "put a.bmp \$(bmp_header)00000000ffffffff" '--as-picture --invert a.bmp' 0 \
+        "a.bmp: warning: columns 8 to 31 of the picture are not on the display: the placement takes its columns 0 to 7 of 32 [columns-cut]|a.bmp: hint: make it 8 columns wide: --fit 1 scales it to 8 x 1, --rotate 90 turns it to 2 x 32, or --columns-from N, 0 to 24, keeps columns N to N + 7" \
+        "a.out=ff00"
 }
 
 run_group "$group"
