@@ -43,6 +43,7 @@ groups=(
     'pictures any'
     'picture-options any'
     'picture-warnings any'
+    'damaged-pictures any'
 )
 lib_groups "$@"
 group=$1
@@ -1276,6 +1277,52 @@ ROWS
     row "--as-picture makes a.bmp a picture for them" "put a.bmp \$(bmp_header)00000000ffffffff" '--as-picture --invert a.bmp' 0 \
         "a.bmp: warning: columns 8 to 31 of the picture are not on the display: the placement takes its columns 0 to 7 of 32 [columns-cut]|a.bmp: hint: make it 8 columns wide: --fit 1 scales it to 8 x 1, --rotate 90 turns it to 2 x 32, or --columns-from N, 0 to 24, keeps columns N to N + 7" \
         "a.out=ff00"
+}
+
+# Pictures that cannot be read: a message naming why, exit 1, and NAME.out,
+# NAME.txt (and with --c NAME.h) emptied, as for a missing bitmap, so that
+# none is left looking up to date.
+group_damaged_pictures() {
+    picture_tools
+    local old='put p.out 0a0d; put p.txt 2431; put p.h 2f2a'
+    local emptied='p.out= p.txt=' reason
+    row "a whole PNG, written byte by byte, converts" "$old; png p.png 8 8 whole" p.png 0 '' "p.out=$S_OUT p.txt=$S_TXT"
+    while IFS='|' read -r setup reason; do
+        row "p.png, ${reason}" "$old; $setup" p.png 1 "p.png: cannot read the picture: $reason" "$emptied p.h=2f2a"
+    done <<'ROWS'
+png p.png 8 8 cut|it is cut short
+png p.png 8 8 short|its pixel data are cut short
+png p.png 8 8 crc|its IDAT chunk's CRC is wrong
+png p.png 8 8 adler|its zlib checksum is wrong
+png p.png 8 8 no-iend|it has no IEND chunk
+png p.png 8 8 two-ihdr|it has a second IHDR chunk
+png p.png 8 8 after-iend|it has data after its IEND chunk
+png p.png 16384 8192 bomb; [ $(stat -c %s p.png) = 128 ]|its data cannot fill its 16384 x 8192 pixels
+png p.png 16385 8192|16385 x 8192 pixels, more than the 134,217,728 a picture may have
+png p.png 1 70000|1 x 70000 pixels: 70,000 rows, more than the 65,535 a picture may have
+png p.png 8 0|it has no pixels
+:>p.png|an empty file
+printf 'not a picture\n' >p.png|not a PNG, GIF, JPEG, BMP, TGA, PBM, PGM or PPM file
+printf '\211PNG\r\n\032\r' >p.png; head -c 40 /dev/zero >>p.png|not a PNG, GIF, JPEG, BMP, TGA, PBM, PGM or PPM file
+printf '\211PNG\r\n\032\n' >p.png|it is cut short
+pnm p.png P5 '8 8 255' 0000|its pixel data are cut short
+pnm p.png P5 '8 x 255' 00|its header is damaged
+ROWS
+    row "70000 x 1 turned: 70,000 rows once turned" "$old; png p.png 70000 1" '--rotate 270 p.png' 1 \
+        "p.png: cannot read the picture: 70000 x 1 pixels: 70,000 rows once turned, more than the 65,535 a picture may have" "$emptied"
+    row "a JPEG cut in its scan" "$old; draw x.jpg $SMILEY; head -c \$((\$(stat -c %s x.jpg) - 30)) x.jpg >p.jpg; rm x.jpg" \
+        p.jpg 1 'p.jpg: cannot read the picture: its pixel data are cut short' 'p.out= p.txt='
+    row "a GIF cut in its pixel data" "$old; draw x.gif $SMILEY; head -c \$((\$(stat -c %s x.gif) - 6)) x.gif >p.gif; rm x.gif" \
+        p.gif 1 'p.gif: cannot read the picture: its pixel data are cut short' 'p.out= p.txt='
+    row "a TGA cut in its pixels" "$old; draw x.tga $SMILEY; head -c 40 x.tga >p.tga; rm x.tga" \
+        p.tga 1 'p.tga: cannot read the picture: its pixel data are cut short' 'p.out= p.txt='
+    row "--as-picture, a bitmap cut in its rows" "$old; put p.bmp \$(bmp_header height=4)00000000" '--as-picture p.bmp' 1 \
+        'p.bmp: cannot read the picture: its pixel data are cut short' 'p.out= p.txt='
+    row "--c: p.h emptied too" "$old; png p.png 8 8 crc" '--c p.png' 1 "p.png: cannot read the picture: its IDAT chunk's CRC is wrong" "$emptied p.h="
+    row "--strict adds nothing to a failure" "$old; png p.png 8 8 crc" '--strict p.png' 1 "p.png: cannot read the picture: its IDAT chunk's CRC is wrong" "$emptied"
+    # A failed picture does not stop the next name.
+    row "a damaged picture, then a whole one" "png p.png 8 8 adler; png q.png 8 8 whole" 'p.png q.png' 1 \
+        'p.png: cannot read the picture: its zlib checksum is wrong' "$emptied q.out=$S_OUT q.txt=$S_TXT"
 }
 
 run_group "$group"
