@@ -44,6 +44,9 @@ groups=(
     'picture-options any'
     'picture-warnings any'
     'damaged-pictures any'
+    'c-header any'
+    'c-compile native'
+    'picture-names any'
 )
 lib_groups "$@"
 group=$1
@@ -1323,6 +1326,154 @@ ROWS
     # A failed picture does not stop the next name.
     row "a damaged picture, then a whole one" "png p.png 8 8 adler; png q.png 8 8 whole" 'p.png q.png' 1 \
         'p.png: cannot read the picture: its zlib checksum is wrong' "$emptied q.out=$S_OUT q.txt=$S_TXT"
+}
+
+# --c writes NAME.h beside NAME.out: the bytes as a C array named for NAME.
+# icon_h [ARRAY GUARD]: the hex of the smiley's NAME.h, its array icon (or
+# ARRAY) and its guard BMPLIST_icon_H (or GUARD)
+icon_h() {
+    sed "s/ icon\[/ ${1:-icon}[/; s/BMPLIST_icon_H/${2:-BMPLIST_icon_H}/" <<'H' | od -An -v -tx1 | tr -d ' \n'
+/* made by bmplist: 8 rows, one byte a row, top row first, bit 7 the leftmost column */
+#ifndef BMPLIST_icon_H
+#define BMPLIST_icon_H
+static const unsigned char icon[8] = {
+    0x3c, 0x42, 0xa5, 0x81, 0xa5, 0x99, 0x42, 0x3c
+};
+#endif
+H
+}
+
+group_c_header() {
+    picture_tools
+    # A C name starts with no digit: the stem's other characters, each but a
+    # letter, a digit and _ made _, after a _.
+    cat >"$work/2-arrow.h" <<'H'
+/* made by bmplist: 6 rows, one byte a row, top row first, bit 7 the leftmost column */
+#ifndef BMPLIST_2_arrow_H
+#define BMPLIST_2_arrow_H
+static const unsigned char _2_arrow[6] = {
+    0x18, 0x3c, 0x7e, 0x18, 0x18, 0x18
+};
+#endif
+H
+    # Twelve entries a line.
+    cat >"$work/tall.h" <<'H'
+/* made by bmplist: 13 rows, one byte a row, top row first, bit 7 the leftmost column */
+#ifndef BMPLIST_tall_H
+#define BMPLIST_tall_H
+static const unsigned char tall[13] = {
+    0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c,
+    0x0d
+};
+#endif
+H
+    cat >"$work/empty.h" <<'H'
+/* made by bmplist: 0 rows, one byte a row, top row first, bit 7 the leftmost column */
+#ifndef BMPLIST_display_H
+#define BMPLIST_display_H
+/* the listing is empty: no array */
+#endif
+H
+    local arrow_words; arrow_words=$(printf "'%s' " "${arrow[@]}")
+    row "--c: icon.h, exactly" "draw icon.png $SMILEY" '--c icon.png' 0 '' "icon.out=$S_OUT icon.txt=$S_TXT icon.h=$(icon_h)"
+    row "--c: 2-arrow.png gives the array _2_arrow" "draw 2-arrow.png $arrow_words" '--c 2-arrow.png' 0 '' \
+        "2-arrow.out=183c7e181818 2-arrow.h=$(hex "$work/2-arrow.h")"
+    row "--c: 13 rows, twelve a line" "pnm tall.pbm P4 '8 13' 0102030405060708090a0b0c0d" '--c tall.pbm' 0 '' "tall.h=$(hex "$work/tall.h")"
+    row "--c: a C keyword as the stem gets a _" "draw int.png $SMILEY" '--c int.png' 0 '' \
+        "int.h=$(icon_h int_ BMPLIST_int__H)"
+    row "--c: a name in UTF-8, each byte past ASCII a _" "draw 'ikona-ż.png' $SMILEY" "--c 'ikona-ż.png'" 0 '' \
+        "ikona-ż.h=$(icon_h ikona___ BMPLIST_ikona____H)"
+    row "--c: a bitmap's display.h" 'put display.bmp $Q' --c 0 '' \
+        "display.out=$Q_OUT display.h=$(printf '%s\n' '/* made by bmplist: 2 rows, one byte a row, top row first, bit 7 the leftmost column */' \
+            '#ifndef BMPLIST_display_H' '#define BMPLIST_display_H' 'static const unsigned char display[2] = {' '    0x20, 0x01' '};' '#endif' | od -An -v -tx1 | tr -d ' \n')"
+    row "--c: an empty listing, no array" 'put display.bmp $H' --c 0 \
+        "display.bmp: warning: 0 whole rows behind byte 62 instead of the 2 of its height; the top 2 rows are missing [header]|display.bmp: hint: save it again; $see_making" \
+        "display.out= display.txt= display.h=$(hex "$work/empty.h")"
+    row "--c --preview: the preview as ever" "draw icon.png $SMILEY" '--c --preview icon.png' 0 '' "icon.h=$(icon_h)" \
+        "$(preview_of "${smiley[@]}")"$'\n'
+    row "without --c no NAME.h" "draw icon.png $SMILEY" icon.png 0 '' "icon.h=absent"
+}
+
+# NAME.h compiled: in two translation units, twice in one, as C99 and C++17
+# with every warning an error, and the bytes it holds printed.
+group_c_compile() {
+    picture_tools
+    need cc c++
+    cat >"$work/main.c" <<'C'
+#include <stdio.h>
+#include "2-arrow.h"
+#include "2-arrow.h"
+unsigned sum(void);
+int main(void)
+{
+    size_t i;
+    for (i = 0; i < sizeof _2_arrow; ++i)
+        printf("%02x%s", _2_arrow[i], i + 1 < sizeof _2_arrow ? " " : "\n");
+    return sum() == 0x18 + 0x3c + 0x7e + 3 * 0x18 ? 0 : 1;
+}
+C
+    cat >"$work/sum.c" <<'C'
+#include <stddef.h>
+#include "2-arrow.h"
+unsigned sum(void)
+{
+    unsigned s = 0;
+    size_t i;
+    for (i = 0; i < sizeof _2_arrow; ++i)
+        s += _2_arrow[i];
+    return s;
+}
+C
+    local set="draw 2-arrow.png $(printf "'%s' " "${arrow[@]}"); cp '$work/main.c' '$work/sum.c' ."
+    row "2-arrow.h in C99: two translation units, twice in one, no warning" "$set" \
+        '--c 2-arrow.png && cc -std=c99 -Wall -Wextra -pedantic -Werror main.c sum.c -o c99 && ./c99' 0 '' '' $'18 3c 7e 18 18 18\n'
+    row "2-arrow.h in C++17" "$set" \
+        '--c 2-arrow.png && c++ -std=c++17 -Wall -Wextra -Werror -x c++ main.c sum.c -o cxx && ./cxx' 0 '' '' $'18 3c 7e 18 18 18\n'
+}
+
+# Names of both kinds in one run, and the same-file checks with pictures and NAME.h.
+group_picture_names() {
+    picture_tools
+    reference_preview "$work/q.bmp" "$Q"
+    preview_of "${smiley[@]}" >"$work/icon.preview"
+    { printf '==> a.bmp <==\n'; cat "$work/q.preview"; printf '\n==> icon.png <==\n'; cat "$work/icon.preview"; } >"$work/both.preview"
+    local qtxt; qtxt=$(txt '$20,$1')
+    row "--preview a.bmp icon.png: each under its name" "put a.bmp \$Q; draw icon.png $SMILEY" '--preview a.bmp icon.png' 0 '' \
+        "a.out=$Q_OUT a.txt=$qtxt icon.out=$S_OUT icon.txt=$S_TXT" "@$work/both.preview"
+    { printf '==> icon.png <==\n'; cat "$work/icon.preview"; printf '\n==> a.bmp <==\n'; cat "$work/q.preview"; } >"$work/failed.preview"
+    row "--preview with a damaged picture between: it has no block" "put a.bmp \$Q; draw icon.png $SMILEY; png bad.png 8 8 crc" \
+        '--preview icon.png bad.png a.bmp' 1 "bad.png: cannot read the picture: its IDAT chunk's CRC is wrong" \
+        "icon.out=$S_OUT a.out=$Q_OUT bad.out= bad.txt=" "@$work/failed.preview"
+    # icon.png and icon.bmp share icon.out and icon.txt: the first name's they stay.
+    local refused='icon.out: cannot open for writing: it is the same file as icon.out|icon.txt: cannot open for writing: it is the same file as icon.txt'
+    row "icon.png icon.bmp: the second is refused" "draw icon.png $SMILEY; put icon.bmp \$Q" 'icon.png icon.bmp' 1 "$refused" \
+        "icon.out=$S_OUT icon.txt=$S_TXT icon.bmp=$Q"
+    row "icon.bmp icon.png: the picture is refused" "draw icon.png $SMILEY; put icon.bmp \$Q" 'icon.bmp icon.png' 1 "$refused" \
+        "icon.out=$Q_OUT icon.txt=$qtxt"
+    row "icon.png icon.gif, two pictures" "draw icon.png $SMILEY; draw icon.gif ........" 'icon.png icon.gif' 1 \
+        "$refused|icon.gif: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|icon.gif: hint: $none_hint" "icon.out=$S_OUT"
+    row "--c icon.png icon.bmp: icon.h refused too" "draw icon.png $SMILEY; put icon.bmp \$Q" '--c icon.png icon.bmp' 1 \
+        "$refused|icon.h: cannot open for writing: it is the same file as icon.h" "icon.out=$S_OUT"
+    # Standard error into NAME.h: nothing said into it, and the run fails.
+    local header cr=''; header=$(icon_h)
+    [ ${#emu[@]} -eq 0 ] || cr=$'\r'  # (standard error's line end under Wine)
+    row "--c, standard error into icon.h: icon.h is the header, the run fails" "draw icon.png $SMILEY" '--c icon.png 2>icon.h' 1 '' \
+        "icon.out=$S_OUT icon.h=$header"
+    row "--c, a warning and standard error appended to icon.h: no message in it" "draw icon.png ........" '--c icon.png 2>>icon.h' 1 '' \
+        "icon.out=00 icon.h=$(printf '%s\n' '/* made by bmplist: 1 row, one byte a row, top row first, bit 7 the leftmost column */' '#ifndef BMPLIST_icon_H' \
+            '#define BMPLIST_icon_H' 'static const unsigned char icon[1] = {' '    0x00' '};' '#endif' | od -An -v -tx1 | tr -d ' \n')"
+    row "without --c, icon.h is no file of the run" "draw icon.png ........" 'icon.png 2>icon.h' 0 '' \
+        "icon.out=00 icon.h=$(printf 'bmplist: icon.png: %s%s\n' "warning: no pixel set in its 1 row; the listing is all \$0 [none-set]" "$cr" "hint: $none_hint" "$cr" |
+            od -An -v -tx1 | tr -d ' \n')"
+    row "--c --preview >icon.h: no preview into it" "draw icon.png $SMILEY" '--c --preview icon.png >icon.h' 1 \
+        'standard output: it is the same file as icon.h' "icon.out=$S_OUT icon.h=$header"
+    row "icon.h a hard link to icon.png: icon.png kept" "draw icon.png $SMILEY; cp icon.png keep.png; ln icon.png icon.h" '--c icon.png' 1 \
+        'icon.h: cannot open for writing: it is the same file as icon.png' "icon.png=@keep.png icon.h=@keep.png icon.out=$S_OUT icon.txt=$S_TXT"
+    row "a.h a link to b.out: b.out refused, a.h holds a's array" "draw a.png $SMILEY; draw b.png ........; put b.out 00; ln -s b.out a.h" '--c a.png b.png' 1 \
+        "b.out: cannot open for writing: it is the same file as a.h|b.png: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|b.png: hint: $none_hint" \
+        "a.out=$S_OUT b.out=$(icon_h a BMPLIST_a_H) b.txt=$(txt '$0')"
+    row "icon.h a symbolic link to a missing file: nothing created through it" "draw icon.png $SMILEY; ln -s gone.h icon.h" '--c icon.png' 1 \
+        'icon.h: cannot open for writing: not writing through a dangling symbolic link' "gone.h=absent icon.out=$S_OUT"
 }
 
 run_group "$group"
