@@ -1145,9 +1145,10 @@ group_picture_options() {
         "icon.png: warning: 38 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
         "icon.out=c3bd5a7e5a66bdc3"
     # Transparent black (o) onto the background; black with alpha 128 (h) onto
-    # white is (255 x 127 + 127) / 255 = 127, lit; with alpha 127 (i), 128, not.
-    local a="o=00000000 h=00000080 i=0000007f"
-    for t in '|hi......|80' '--background 000000|oooo####|ff' '--background ff0000|oooo####|ff' '--background 00FF00|oooo####|0f' \
+    # white is (255 x 127 + 127) / 255 = 127, lit; with alpha 127 (i), 128, not;
+    # grey 1 with alpha 128 (j), 127.502 rounded to 128, not.
+    local a="o=00000000 h=00000080 i=0000007f j=01010180"
+    for t in '|hij.....|80' '--background 000000|oooo####|ff' '--background ff0000|oooo####|ff' '--background 00FF00|oooo####|0f' \
         '--background=ffffff|oooo####|0f' '|oooo####|0f'; do
         IFS='|' read -r args line out <<<"$t"
         row "[$args] under $line: $out" "draw p.png mode=RGBA $a $line ........" "$args p.png" 0 '' "p.out=${out}00"
@@ -1209,6 +1210,15 @@ group_picture_options() {
     # 2, 4 and 7, gives 95).
     row "--rotate 90, as the hint says: 8 x 16, no columns cut" "draw w.png ${wide[*]}" '--strict --rotate 90 w.png' 0 '' \
         "w.out=ff000000000000003c4295a1a195423c"
+
+    # Turned, a picture wider than 65535 would have more rows than a picture may: the hint offers no turn.
+    local white="the listing is all \$0 [none-set]|p.png: hint: $none_hint"
+    row "65535 x 1: the hint offers --rotate 90" 'png p.png 65535 1 whole' p.png 0 \
+        "p.png: warning: columns 8 to 65534 of the picture are not on the display: the placement takes its columns 0 to 7 of 65535 [columns-cut]|p.png: hint: make it 8 columns wide: --fit 1 scales it to 8 x 1, --rotate 90 turns it to 1 x 65535, or --columns-from N, 0 to 65527, keeps columns N to N + 7|p.png: warning: no pixel set in its 1 row; $white" \
+        "p.out=00"
+    row "70000 x 1: the hint offers no turn" 'png p.png 70000 1 whole' p.png 0 \
+        "p.png: warning: columns 8 to 69999 of the picture are not on the display: the placement takes its columns 0 to 7 of 70000 [columns-cut]|p.png: hint: make it 8 columns wide: --fit 1 scales it to 8 x 1, or --columns-from N, 0 to 69992, keeps columns N to N + 7|p.png: warning: no pixel set in its 1 row; $white" \
+        "p.out=00"
 
     # --placement drawn: 32 columns taken as drawn, so a drawing already laid out converts as display.bmp would.
     row "--placement drawn: the smiley laid out in 32 columns" "draw l.png $(layout "${smiley[@]}" | sed "s/.*/'&'/" | tr '\n' ' ')" \
@@ -1424,11 +1434,13 @@ unsigned sum(void)
     return s;
 }
 C
-    local set="draw 2-arrow.png $(printf "'%s' " "${arrow[@]}"); cp '$work/main.c' '$work/sum.c' ."
+    # A unit that includes it and uses none of it gives no warning either.
+    printf '#include "2-arrow.h"\ntypedef int unused;\n' >"$work/none.c"
+    local set="draw 2-arrow.png $(printf "'%s' " "${arrow[@]}"); cp '$work/main.c' '$work/sum.c' '$work/none.c' ."
     row "2-arrow.h in C99: two translation units, twice in one, no warning" "$set" \
-        '--c 2-arrow.png && cc -std=c99 -Wall -Wextra -pedantic -Werror main.c sum.c -o c99 && ./c99' 0 '' '' $'18 3c 7e 18 18 18\n'
+        '--c 2-arrow.png && cc -std=c99 -Wall -Wextra -pedantic -Werror main.c sum.c none.c -o c99 && ./c99' 0 '' '' $'18 3c 7e 18 18 18\n'
     row "2-arrow.h in C++17" "$set" \
-        '--c 2-arrow.png && c++ -std=c++17 -Wall -Wextra -Werror -x c++ main.c sum.c -o cxx && ./cxx' 0 '' '' $'18 3c 7e 18 18 18\n'
+        '--c 2-arrow.png && c++ -std=c++17 -Wall -Wextra -Werror -x c++ main.c sum.c none.c -o cxx && ./cxx' 0 '' '' $'18 3c 7e 18 18 18\n'
 }
 
 # Names of both kinds in one run, and the same-file checks with pictures and NAME.h.
