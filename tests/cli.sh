@@ -1167,7 +1167,8 @@ group_picture_options() {
     row "--fit 1: each display pixel the mean of its block" "draw b.png $blocks" '--fit 1 b.png' 0 '' "b.out=9c"
     row "--fit 1 --threshold 127: a mean of 127.5 is not below 127" "draw b.png $blocks" '--fit 1 --threshold 127 b.png' 0 '' "b.out=88"
     # 16 x 8 black into 8 rows: 8 x 4, centred, the 2 rows above and below white.
-    row "--fit 8: a wide picture centred between white rows" "draw w.png $(printf "'%s' " $(yes '################' | head -n 8))" \
+    local black="'################'"
+    row "--fit 8: a wide picture centred between white rows" "draw w.png $black $black $black $black $black $black $black $black" \
         '--fit 8 w.png' 0 '' "w.out=0000ffffffff0000"
     # A 4 x 4 diagonal into 8 rows: each pixel doubled both ways.
     row "--fit 8: a 4 x 4 picture doubled" "draw d.png '#...' '.#..' '..#.' '...#'" '--fit 8 d.png' 0 '' "d.out=c0c030300c0c0303"
@@ -1436,7 +1437,8 @@ unsigned sum(void)
 C
     # A unit that includes it and uses none of it gives no warning either.
     printf '#include "2-arrow.h"\ntypedef int unused;\n' >"$work/none.c"
-    local set="draw 2-arrow.png $(printf "'%s' " "${arrow[@]}"); cp '$work/main.c' '$work/sum.c' '$work/none.c' ."
+    local set
+    set="draw 2-arrow.png $(printf "'%s' " "${arrow[@]}"); cp '$work/main.c' '$work/sum.c' '$work/none.c' ."
     row "2-arrow.h in C99: two translation units, twice in one, no warning" "$set" \
         '--c 2-arrow.png && cc -std=c99 -Wall -Wextra -pedantic -Werror main.c sum.c none.c -o c99 && ./c99' 0 '' '' $'18 3c 7e 18 18 18\n'
     row "2-arrow.h in C++17" "$set" \
