@@ -209,7 +209,8 @@ std::string c_name(std::string_view stem)
 std::string c_head(const std::string& name, std::int64_t n)
 {
     const std::string guard = "BMPLIST_" + name.substr(name[0] == '_' ? 1 : 0) + "_H";
-    return "/* made by bmplist: " + std::to_string(n) + " rows, one byte a row, top row first, bit 7 the leftmost column */\n" +
+    return "/* made by bmplist: " + std::to_string(n) + (n == 1 ? " row" : " rows") +
+           ", one byte a row, top row first, bit 7 the leftmost column */\n" +
            "#ifndef " + guard + "\n#define " + guard + "\n" +
            (n == 0 ? "/* the listing is empty: no array */\n"
                    : "static const unsigned char " + name + "[" + std::to_string(n) + "] = {\n    ");

@@ -40,6 +40,13 @@ groups=(
     'edges any'
     'edges-posix native'
     'many-names plain'
+    'pictures any'
+    'picture-options any'
+    'picture-warnings any'
+    'damaged-pictures any'
+    'c-header any'
+    'c-compile native'
+    'picture-names any'
 )
 lib_groups "$@"
 group=$1
@@ -58,13 +65,17 @@ guide='the README'
 [ ${#emu[@]} -eq 0 ] || guide=README-windows.txt
 see_making="see \"Making a suitable display.bmp\" in $guide"
 see_drawing="see \"Drawing for the display\" in $guide"
+# A header hint that asks for more than saving again offers the picture's way too.
+see_picture="or convert it as a picture: bmplist --as-picture; $see_making"
 drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; $see_drawing"
-invert="invert the picture before making it one bit, or, where the background was transparent, flatten it onto white first; $see_making"
-blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
+invert="invert the picture before making it one bit, or, where the background was transparent, flatten it onto white first; where it is meant, --allow mostly-set; $see_making"
+blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit [not-as-drawn]"
 empty="check the colours: a set pixel is colour 1 of the colour table; where the background was transparent, flatten it onto white first; $see_making"
-early="only columns 6 to 31 reach the listing"
-misread="the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62"
+# Each warning line ends in its kind; these tails end theirs, so they hold it.
+early="only columns 6 to 31 reach the listing [early-columns]"
+misread="the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62 [header]"
 past_hint="save it again from the drawing, or open the picture in the page bmplist.html"
+no_ending="does not end in .bmp or a picture's ending (.png, .gif, .jpg, .jpeg, .tga, .pbm, .pgm, .ppm, .pnm) (see bmplist --help)"
 
 # A 62-byte header as a 32 x 2 one-bit BMP has it.
 H=$(bmp_header)
@@ -79,8 +90,8 @@ Q_OUT=2001
 TOP_DOWN=$(bmp_header height=-2)0000000100000020
 # What EXAMPLE warns of, as display.bmp; a bitmap that is no BMP, and an empty one.
 example_warned="display.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of 2 rows $blurred"
-not_bmp="display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|display.bmp: hint: export it as BMP; $see_making"
-empty_bmp="display.bmp: warning: an empty file, not a BMP; the listing is empty|display.bmp: hint: export it as BMP; $see_making"
+not_bmp="display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same [header]|display.bmp: hint: export it as BMP; $see_picture"
+empty_bmp="display.bmp: warning: an empty file, not a BMP; the listing is empty [header]|display.bmp: hint: export it as BMP; $see_making"
 
 # txt LISTING: the hex of display.txt for LISTING, its CR LF added
 txt() { printf '%s\r\n' "$1" | od -An -v -tx1 | tr -d ' \n'; }
@@ -119,18 +130,87 @@ hdr() { put display.bmp "$(bmp_header "$@")0000000100000020"; }
 # fixture NAME: display.bmp, a copy of tests/fixtures/NAME.bmp
 fixture() { cp "$fixtures/$1.bmp" display.bmp; }
 
+# draw FILE [C=RRGGBB[AA] ...] [mode=MODE] [OPTION=V ...] LINE...: FILE, the
+# picture drawn in LINEs (top line first, "#" black, "." white, any other
+# character C the colour given it), saved by Pillow in the format its ending
+# names, in MODE (L unless given; I;16 for 16-bit grey, P for a palette of the
+# colours used), with Pillow's save options OPTION=V
+draw() {
+    /usr/bin/python3 - "$@" <<'PY'
+import sys
+from PIL import Image
+out, colours, mode, options, lines = sys.argv[1], {"#": "000000", ".": "ffffff"}, "L", {}, []
+for a in sys.argv[2:]:
+    k, eq, v = a.partition("=")
+    if not eq:
+        lines.append(a)
+    elif len(k) == 1:
+        colours[k] = v
+    elif k == "mode":
+        mode = v
+    else:
+        options[k] = int(v) if v.isdigit() else v
+rgba = [tuple(bytes.fromhex(colours[c].ljust(8, "f"))) for line in lines for c in line]
+size = (len(lines[0]), len(lines))
+picture = Image.new("RGBA", size)
+picture.putdata(rgba)
+if mode == "I;16":
+    grey = picture.convert("L")
+    picture = Image.new("I;16", size)
+    picture.putdata([v * 257 for v in grey.getdata()])
+elif mode == "P":
+    used = sorted(set(p[:3] for p in rgba))
+    picture = Image.new("P", size)
+    picture.putpalette([v for c in used for v in c])
+    picture.putdata([used.index(p[:3]) for p in rgba])
+else:
+    picture = picture.convert(mode)
+picture.save(out, **options)
+PY
+}
+# png FILE W H [DAMAGE]: FILE a PNG written byte by byte, W x H pixels of 8-bit
+# grey: the smiley where it is 8 x 8, else white; DAMAGE one of cut (the file
+# ends inside its IDAT chunk), short (a whole zlib stream of half the rows),
+# crc (IDAT's CRC off by one), adler (the zlib checksum off by one, the CRC
+# made to match), no-iend, two-ihdr, after-iend (a byte after IEND), bomb
+# (the IDAT chunk cut to the 71 bytes that make the file 128)
+png() {
+    /usr/bin/python3 - "$@" "${smiley[@]}" <<'PY'
+import struct, sys, zlib
+out, w, h, damage, smiley = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5:]
+def chunk(kind, data, off=0):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", (zlib.crc32(kind + data) + off) & 0xFFFFFFFF)
+if (w, h) == (8, 8):
+    raw = b"".join(b"\0" + bytes(0 if c == "#" else 255 for c in line) for line in smiley)
+else:
+    raw = (b"\0" + b"\xff" * w) * min(h, 64)
+data = zlib.compress(raw[: len(raw) // 2] if damage == "short" else raw, 9)
+if damage == "adler":
+    data = data[:-4] + struct.pack(">I", (struct.unpack(">I", data[-4:])[0] + 1) & 0xFFFFFFFF)
+if damage == "bomb":
+    data = (data + bytes(71))[:71]
+ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
+png = b"\x89PNG\r\n\x1a\n" + ihdr + (ihdr if damage == "two-ihdr" else b"") + chunk(b"IDAT", data, damage == "crc")
+png += b"" if damage == "no-iend" else chunk(b"IEND", b"") + (b"\0" if damage == "after-iend" else b"")
+open(out, "wb").write(png[:-20] if damage == "cut" else png)
+PY
+}
+# pnm FILE MAGIC HEADER HEX: FILE the PBM, PGM or PPM "MAGIC HEADER" (as "8 8"
+# or "8 8 255") then a line end, and the bytes HEX
+pnm() { { printf '%s %s\n' "$2" "$3"; xxd -r -p <<<"${4// /}"; } >"$1"; }
+
 group_conversion() {
     # The header says 2 rows: more or fewer are said, and converted all the same.
     local again="display.bmp: hint: save it again; $see_making" rows="whole rows behind byte 62 instead of the 2 of its height"
     row "two rows, the last read first" 'put display.bmp $EXAMPLE' '' 0 "$example_warned" "display.out=82fd display.txt=$(txt '$82,$fd')"
     row "three rows and three trailing bytes" 'put display.bmp ${H}1234567800000080ffffffffeeeeee' '' 0 \
-        "display.bmp: warning: 3 $rows; 1 row of trailing data is listed as a pixel row|$again" \
+        "display.bmp: warning: 3 $rows; 1 row of trailing data is listed as a pixel row [header]|$again" \
         "display.out=ff82fd display.txt=$(txt '$ff,$82,$fd')"
     row "white space and line ends are pixels" 'put display.bmp ${H}202020200a0d2009' '' 0 \
         "display.bmp: warning: pixels set in columns 0 to 5 in 2 of 2 rows; $early|display.bmp: hint: $drawn|display.bmp: warning: in 2 of 2 rows $blurred" \
         "display.out=dbaa display.txt=$(txt '$db,$aa')"
     row "rows folding to ff 20 1a 0d 0a" 'put display.bmp ${H}000000200000001a0000000d0000000a1a1a1a1a' '' 0 \
-        "display.bmp: warning: 5 $rows; 3 rows of trailing data are listed as pixel rows|$again" \
+        "display.bmp: warning: 5 $rows; 3 rows of trailing data are listed as pixel rows [header]|$again" \
         "display.out=ff0a0d1a20 display.txt=$(txt '$ff,$a,$d,$1a,$20')"
     row "any other 62 bytes give the same rows" 'put display.bmp $(printf "0a0d%.0s" {1..31})1234567800000080' '' 0 "$not_bmp" \
         "display.out=82fd display.txt=$(txt '$82,$fd')"
@@ -139,12 +219,12 @@ group_conversion() {
     for size in 0 1 61 62 65; do
         case $size in
             0) warned=$empty_bmp ;;
-            1 | 61) warned="display.bmp: warning: only $size bytes: not a BMP file (that takes at least 62); the listing is empty|display.bmp: hint: export it as BMP; $see_making" ;;
-            *) warned="display.bmp: warning: 0 $rows; the top 2 rows are missing|$again" ;;
+            1 | 61) warned="display.bmp: warning: only $size bytes: not a BMP file (that takes at least 62); the listing is empty [header]|display.bmp: hint: export it as BMP; $see_making" ;;
+            *) warned="display.bmp: warning: 0 $rows; the top 2 rows are missing [header]|$again" ;;
         esac
         row "$size bytes: no row" "put display.bmp \${H}00000001; truncate -s $size display.bmp" '' 0 "$warned" "display.out= display.txt="
     done
-    warned="display.bmp: warning: 1 whole row behind byte 62 instead of the 2 of its height; the top row is missing|$again"
+    warned="display.bmp: warning: 1 whole row behind byte 62 instead of the 2 of its height; the top row is missing [header]|$again"
     row "66 bytes: one row" 'put display.bmp ${H}00000001' '' 0 "$warned" "display.out=01 display.txt=$(txt '$1')"
     row "69 bytes: one row" 'put display.bmp ${H}00000001ffffff' '' 0 "$warned" "display.out=01 display.txt=$(txt '$1')"
     row "earlier, longer files are replaced whole" \
@@ -169,7 +249,7 @@ group_listing() {
     for pair in '00 $0' '01 $1' '0a $a' '0f $f' '10 $10' '1a $1a' 'fd00 $fd,$0' 'ff00 $ff,$0' '8200fd $82,$0,$fd' \
         '0a0d2009 $a,$d,$20,$9' '80c0fe $80,$c0,$fe'; do
         out=${pair% *} listing=${pair#* } warned=
-        [ "$out" != 00 ] || warned="display.bmp: warning: no pixel set in its 1 row; the listing is all \$0|display.bmp: hint: $empty"
+        [ "$out" != 00 ] || warned="display.bmp: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|display.bmp: hint: $empty"
         row "listing of [$out]" "bmp display.bmp $(rows_for "$out")" '' 0 "$warned" "display.out=$out display.txt=$(txt "$listing")"
     done
     # All 256 values: 16 of one digit (3 bytes each), 240 of two (4 bytes each),
@@ -188,50 +268,50 @@ group_header() {
     row "a fitting header and 3 trailing bytes" 'hdr; printf abc >>display.bmp' '' 0 '' "display.out=$Q_OUT"
     # Pixels 26 and 31 are past the width, and still reach the listing.
     row "24 pixels wide" 'hdr width=24' --strict 1 \
-        "$f: warning: pixels set past the bitmap's width of 24 in 2 of 2 rows reach the listing|$f: hint: $past_hint" \
+        "$f: warning: pixels set past the bitmap's width of 24 in 2 of 2 rows reach the listing [past-width]|$f: hint: $past_hint" \
         "display.out=$Q_OUT"
     row "no BM" 'hdr magic=4241' '' 0 \
-        "$f: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|$f: hint: export it as BMP; $see_making" \
+        "$f: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same [header]|$f: hint: export it as BMP; $see_picture" \
         "display.out=$Q_OUT"
     row "pixels further on" 'hdr offset=146' '' 0 \
-        "$f: warning: pixels at byte 146 instead of 62; the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62|$f: hint: save it as a one-bit BMP with its pixels at byte 62; $see_making" \
+        "$f: warning: pixels at byte 146 instead of 62; the listing does not show the picture: it is converted as if rows of 32 one-bit pixels started at byte 62 [header]|$f: hint: save it as a one-bit BMP with its pixels at byte 62; $see_picture" \
         "display.out=$Q_OUT"
     row "a colour-space header" 'hdr info=124' '' 0 \
-        "$f: warning: a 124-byte information header instead of 40 (it holds colour-space information); $misread|$f: hint: save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space information\"; $see_making" \
+        "$f: warning: a 124-byte information header instead of 40 (it holds colour-space information); $misread|$f: hint: save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's \"Do not write color space information\"; $see_picture" \
         "display.out=$Q_OUT"
     row "an information header of another kind" 'hdr info=12' '' 0 \
-        "$f: warning: a 12-byte information header instead of 40; $misread|$f: hint: export it as BMP; $see_making" "display.out=$Q_OUT"
-    row "33 pixels wide" 'hdr width=33' '' 0 "$f: warning: 33 pixels wide instead of 1 to 32; $misread|$f: hint: crop or scale it to 32 pixels wide; $see_making" "display.out=$Q_OUT"
-    row "0 pixels wide" 'hdr width=0' '' 0 "$f: warning: 0 pixels wide instead of 1 to 32; $misread|$f: hint: crop or scale it to 32 pixels wide; $see_making" "display.out=$Q_OUT"
+        "$f: warning: a 12-byte information header instead of 40; $misread|$f: hint: export it as BMP; $see_picture" "display.out=$Q_OUT"
+    row "33 pixels wide" 'hdr width=33' '' 0 "$f: warning: 33 pixels wide instead of 1 to 32; $misread|$f: hint: make the drawing 8 pixels wide (1 to 32 once laid out); $see_picture" "display.out=$Q_OUT"
+    row "0 pixels wide" 'hdr width=0' '' 0 "$f: warning: 0 pixels wide instead of 1 to 32; $misread|$f: hint: make the drawing 8 pixels wide (1 to 32 once laid out); $see_picture" "display.out=$Q_OUT"
     row "top-down" 'hdr height=-2' '' 0 \
-        "$f: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first|$f: hint: save it bottom-up; $see_making" "display.out=$Q_OUT"
+        "$f: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first [header]|$f: hint: save it bottom-up; $see_picture" "display.out=$Q_OUT"
     row "a height of 0" 'hdr height=0' '' 0 "$f: warning: a height of 0 instead of at least 1; $misread|$f: hint: $again" "display.out=$Q_OUT"
     row "2 planes" 'hdr planes=2' '' 0 "$f: warning: 2 planes instead of 1; $misread|$f: hint: $again" "display.out=$Q_OUT"
-    row "8 bits per pixel" 'hdr bits=8' '' 0 "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_making" "display.out=$Q_OUT"
-    row "compressed" 'hdr compression=1' '' 0 "$f: warning: compression 1 instead of 0 (none); $misread|$f: hint: save it uncompressed; $see_making" "display.out=$Q_OUT"
+    row "8 bits per pixel" 'hdr bits=8' '' 0 "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_picture" "display.out=$Q_OUT"
+    row "compressed" 'hdr compression=1' '' 0 "$f: warning: compression 1 instead of 0 (none); $misread|$f: hint: save it uncompressed; $see_picture" "display.out=$Q_OUT"
     row "fewer rows than the height" 'hdr height=3' '' 0 \
-        "$f: warning: 2 whole rows behind byte 62 instead of the 3 of its height; the top row is missing|$f: hint: $again" "display.out=$Q_OUT"
+        "$f: warning: 2 whole rows behind byte 62 instead of the 3 of its height; the top row is missing [header]|$f: hint: $again" "display.out=$Q_OUT"
     row "more rows than the height" 'hdr height=1' '' 0 \
-        "$f: warning: 2 whole rows behind byte 62 instead of the 1 of its height; 1 row of trailing data is listed as a pixel row|$f: hint: $again" "display.out=$Q_OUT"
+        "$f: warning: 2 whole rows behind byte 62 instead of the 1 of its height; 1 row of trailing data is listed as a pixel row [header]|$f: hint: $again" "display.out=$Q_OUT"
     row "top-down and cut: both said" 'hdr height=-3' '' 0 \
-        "$f: warning: top-down (height -3) instead of bottom-up, 2 whole rows behind byte 62 instead of the 3 of its height; the rows come out bottom row first, the bottom row is missing|$f: hint: save it bottom-up, save it again; $see_making" "display.out=$Q_OUT"
+        "$f: warning: top-down (height -3) instead of bottom-up, 2 whole rows behind byte 62 instead of the 3 of its height; the rows come out bottom row first, the bottom row is missing [header]|$f: hint: save it bottom-up, save it again; $see_picture" "display.out=$Q_OUT"
     row "the rows explained by the depth: no rows clause" 'hdr bits=8 height=5' '' 0 \
-        "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_making" "display.out=$Q_OUT"
-    row "an empty file" ': >display.bmp' '' 0 "$f: warning: an empty file, not a BMP; the listing is empty|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
-    row "61 bytes" 'put display.bmp ${H:0:122}' '' 0 "$f: warning: only 61 bytes: not a BMP file (that takes at least 62); the listing is empty|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
+        "$f: warning: 8 bits per pixel instead of 1; $misread|$f: hint: save it with 1 bit per pixel; $see_picture" "display.out=$Q_OUT"
+    row "an empty file" ': >display.bmp' '' 0 "$f: warning: an empty file, not a BMP; the listing is empty [header]|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
+    row "61 bytes" 'put display.bmp ${H:0:122}' '' 0 "$f: warning: only 61 bytes: not a BMP file (that takes at least 62); the listing is empty [header]|$f: hint: export it as BMP; $see_making" "display.out= display.txt="
     # What real tools save (fixtures/make_fixtures.sh), against the reference.
     local name warning hint
     while IFS='|' read -r name warning hint; do
         row "$name, from a real tool" "fixture $name" '' 0 "$f: warning: $warning|$f: hint: $hint; $see_making" \
             "$(reference_of "$fixtures/$name.bmp")"
-    done < <(sed "s/MISREAD/$misread/" <<'ROWS'
-pillow-L|pixels at byte 1078 instead of 62, 8 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel
-pillow-RGB|pixels at byte 54 instead of 62, 24 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel
-imagemagick-monochrome|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"
-imagemagick-default|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"
-imagemagick-64-wide|64 pixels wide instead of 1 to 32; MISREAD|crop or scale it to 32 pixels wide
-top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first|save it bottom-up
-truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing|save it again
+    done < <(sed -e "s/MISREAD/$misread/" -e "s/AS_PICTURE$/or convert it as a picture: bmplist --as-picture/" <<'ROWS'
+pillow-L|pixels at byte 1078 instead of 62, 8 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel; AS_PICTURE
+pillow-RGB|pixels at byte 54 instead of 62, 24 bits per pixel instead of 1; MISREAD|save it with 1 bit per pixel; AS_PICTURE
+imagemagick-monochrome|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"; AS_PICTURE
+imagemagick-default|pixels at byte 130 instead of 62, a 108-byte information header instead of 40 (it holds colour-space information); MISREAD|save it without colour-space information: ImageMagick's BMP3:display.bmp, or GIMP's "Do not write color space information"; AS_PICTURE
+imagemagick-64-wide|64 pixels wide instead of 1 to 32; MISREAD|make the drawing 8 pixels wide (1 to 32 once laid out); AS_PICTURE
+top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first [header]|save it bottom-up; AS_PICTURE
+truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing [header]|save it again
 ROWS
     )
 }
@@ -253,7 +333,7 @@ group_picture() {
         "$f: warning: in 6 of 8 rows $blurred|$f: hint: $drawn" ''
     row "one pixel in column 5, in 1 of 3 rows" \
         'art display.bmp ................................ .....#.......................... ......#.........................' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 3 rows; only columns 6 to 31 reach the listing|$f: hint: $drawn" \
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 3 rows; $early|$f: hint: $drawn" \
         "display.out=000080"
     row "column 6 is the first that reaches the listing" 'art display.bmp ......#.........................' '' 0 '' "display.out=80"
     row "pixel 12 lights bits 7 and 1" 'art display.bmp ............#...................' '' 0 "$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" "display.out=82"
@@ -264,17 +344,17 @@ group_picture() {
         "$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
     row "33 of 64 pixels set: more than half" \
         'art display.bmp ......########################## ......#######...................' '' 0 \
-        "$f: warning: 33 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
+        "$f: warning: 33 of 64 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: in 2 of 2 rows $blurred|$f: hint: $drawn" ''
     row "nothing set" 'art display.bmp ................................ ................................' '' 0 \
-        "$f: warning: no pixel set in its 2 rows; the listing is all \$0|$f: hint: $empty" "display.out=0000"
-    row "nothing set, 1 row" 'art display.bmp ................................' '' 0 "$f: warning: no pixel set in its 1 row; the listing is all \$0|$f: hint: $empty" ''
+        "$f: warning: no pixel set in its 2 rows; the listing is all \$0 [none-set]|$f: hint: $empty" "display.out=0000"
+    row "nothing set, 1 row" 'art display.bmp ................................' '' 0 "$f: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|$f: hint: $empty" ''
     row "24 wide: only the 24 pixels of the width count, 13 of 24" 'art display.bmp width=24 ......#############.............' '' 0 \
-        "$f: warning: 13 of 24 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" ''
+        "$f: warning: 13 of 24 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: in 1 of 1 row $blurred|$f: hint: $drawn" ''
     row "24 wide: a pixel beyond the width sets a bit, and says so" 'art display.bmp width=24 ........................#.......' '' 0 \
-        "$f: warning: pixels set past the bitmap's width of 24 in 1 of 1 row reach the listing|$f: hint: $past_hint" "display.out=82"
+        "$f: warning: pixels set past the bitmap's width of 24 in 1 of 1 row reach the listing [past-width]|$f: hint: $past_hint" "display.out=82"
     # The warnings come each once, in one order: more than half, columns 0 to 5, not as drawn.
     row "all three at once" 'art display.bmp "################################" ......##........................' --strict 1 \
-        "$f: warning: 34 of 64 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred" ''
+        "$f: warning: 34 of 64 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|$f: hint: $drawn|$f: warning: in 1 of 2 rows $blurred" ''
 
     # What real tools save from a logo drawn black on white in columns 6 to 31
     # (fixtures/make_fixtures.sh): its lettering does not show as drawn.
@@ -286,10 +366,10 @@ group_picture() {
 pillow-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
 imagemagick-recipe|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
 netpbm|display.bmp: warning: in 10 of 16 rows BLURRED|display.bmp: hint: DRAWN
-pillow-1|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
-imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
-transparent-imagemagick|display.bmp: warning: no pixel set in its 16 rows; the listing is all $0|display.bmp: hint: EMPTY
-transparent-pillow|display.bmp: warning: 512 of 512 pixels set; a drawing dark on light lists its background|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows BLURRED
+pillow-1|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background [mostly-set]|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
+imagemagick-negate-after|display.bmp: warning: 364 of 512 pixels set; a drawing dark on light lists its background [mostly-set]|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 15 of 16 rows BLURRED
+transparent-imagemagick|display.bmp: warning: no pixel set in its 16 rows; the listing is all $0 [none-set]|display.bmp: hint: EMPTY
+transparent-pillow|display.bmp: warning: 512 of 512 pixels set; a drawing dark on light lists its background [mostly-set]|display.bmp: hint: INVERT|display.bmp: warning: pixels set in columns 0 to 5 in 16 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 16 of 16 rows BLURRED
 netpbm-early-columns|display.bmp: warning: pixels set in columns 0 to 5 in 11 of 16 rows; EARLY|display.bmp: hint: DRAWN|display.bmp: warning: in 11 of 16 rows BLURRED
 ROWS
     )
@@ -302,13 +382,13 @@ ROWS
     # 0 to 5: 199999 * 26 + 8 = 5199982 of 200000 * 32 = 6400000 set. Every
     # row but the last sets a two-bit pixel; the last sets pixels 6 and 7, bits 7 and 6.
     row "200000 rows: every pixel counted" "bmp display.bmp \$(yes 03ffffff | head -n 199999 | tr -d '\n')ff000000" '' 0 \
-        "$f: warning: 5199982 of 6400000 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows; $early|$f: hint: $drawn|$f: warning: in 199999 of 200000 rows $blurred" ''
+        "$f: warning: 5199982 of 6400000 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: pixels set in columns 0 to 5 in 1 of 200000 rows; $early|$f: hint: $drawn|$f: warning: in 199999 of 200000 rows $blurred" ''
 
     # An 8-column drawing laid out in 8 of the 32 pixels lights the display
     # fully at a quarter of the row's pixels: the share that warns is that of
     # the display pixels of the rows shown as drawn, 8 a row. The smiley sets
     # 26 of its 64; its background, 38.
-    local display_share="display pixels of the rows shown as drawn are set; a drawing dark on light lists its background"
+    local display_share="display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]"
     row "icon8-recipe, the 8-column recipe: quiet" 'fixture icon8-recipe' --strict 0 '' "$(reference_of "$fixtures/icon8-recipe.bmp")"
     row "icon8-no-flatten, transparent and not flattened: all lit" 'fixture icon8-no-flatten' --strict 1 \
         "$f: warning: 64 of the 64 $display_share|$f: hint: $invert" "$(reference_of "$fixtures/icon8-no-flatten.bmp")"
@@ -327,12 +407,12 @@ ROWS
         "$f: warning: 16 of the 16 $display_share|$f: hint: $invert|$f: warning: in 1 of 3 rows $blurred|$f: hint: $drawn" ''
     row "one of the two shares: the row's, the larger" \
         "art display.bmp $row6 $row6 $row6 ......##..................###..." '' 0 \
-        "$f: warning: 83 of 128 pixels set; a drawing dark on light lists its background|$f: hint: $invert|$f: warning: in 3 of 4 rows $blurred|$f: hint: $drawn" ''
+        "$f: warning: 83 of 128 pixels set; a drawing dark on light lists its background [mostly-set]|$f: hint: $invert|$f: warning: in 3 of 4 rows $blurred|$f: hint: $drawn" ''
     # A viewer shows an 8-pixel-wide row of pixels 0 and 1 as ##......, $c0;
     # the padding bits 26 to 31 reach the listing all the same, as $3f.
     row "8 wide with padding bits set: past the width" \
         'art display.bmp width=8 "##........................######"' --strict 1 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row of a bitmap only 8 pixels wide; $early|$f: hint: lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the page bmplist.html, which does; $see_making|$f: warning: pixels set past the bitmap's width of 8 in 1 of 1 row reach the listing|$f: hint: $past_hint" \
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row of a bitmap only 8 pixels wide; $early|$f: hint: lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the page bmplist.html, which does; $see_making|$f: warning: pixels set past the bitmap's width of 8 in 1 of 1 row reach the listing [past-width]|$f: hint: $past_hint" \
         "display.out=3f"
 }
 
@@ -345,7 +425,7 @@ group_preview() {
         '...#.. #...##.#...#.#.##..####...  ######.#  $fd' >"$work/example.preview"
     row "the worked example, exactly" 'put display.bmp $EXAMPLE' --preview 0 "$example_warned" "display.out=82fd" "@$work/example.preview"
     row "an empty listing: no preview line" 'put display.bmp $H' --preview 0 \
-        "display.bmp: warning: 0 whole rows behind byte 62 instead of the 2 of its height; the top 2 rows are missing|display.bmp: hint: save it again; $see_making" "display.out="
+        "display.bmp: warning: 0 whole rows behind byte 62 instead of the 2 of its height; the top 2 rows are missing [header]|display.bmp: hint: save it again; $see_making" "display.out="
     row "a failed listing: no preview line" 'put display.bmp $Q; mkdir display.txt' --preview 1 \
         'display.txt: cannot open for writing: {os}' "display.out=$Q_OUT"
     row "no bitmap: no preview line" '' --preview 1 'display.bmp: cannot open for reading: No such file or directory' ''
@@ -406,7 +486,7 @@ os.execvp("sh", ["sh", "-c", sys.argv[2]])' "$1" "$2" >/dev/null 2>&1 &
 # Options in any order and combination; --help and --version win; a usage
 # error is exit status 2 with no file opened, created or changed.
 group_arguments() {
-    local usage='usage: bmplist [--preview] [--strict] [--] [NAME.bmp ...]'
+    local usage='usage: bmplist [OPTION ...] [--] [NAME.bmp | PICTURE ...]'
     local warned=$example_warned
     local args status out
     local setq='put display.bmp $Q; put display.out 0a0d' sete='put display.bmp $EXAMPLE; put display.out 0a0d'
@@ -420,9 +500,26 @@ group_arguments() {
         'Converts each NAME.bmp (display.bmp when none is named), a one-bit BMP 1 to 32' \
         'pixels wide with a 62-byte header, into NAME.out beside it (one byte a row,' \
         'top row first) and NAME.txt (the bytes as one line of $<hex>, ended by CR LF),' \
-        'replacing both. It reads no settings and writes over none of its bitmaps.' '' \
-        "  --preview  also print each row's 32 pixels beside the bits of its byte" \
-        '  --strict   make every warning exit status 1 (the files are the same)' '' \
+        'replacing both. A PICTURE (.png .gif .jpg .jpeg .tga .pbm .pgm .ppm .pnm),' \
+        '8 pixels wide as the display shows it, is made one bit (lit where darker than' \
+        'the threshold) and laid out for the display first. It reads no settings and' \
+        'writes over none of its inputs.' '' \
+        "  --preview          also print each row's 32 pixels beside the bits of its byte" \
+        '  --strict           make every warning exit status 1 (the files are the same)' \
+        '  --allow KIND       neither print nor count warnings of KIND (the [kind] that' \
+        '                     ends their line); repeatable' \
+        '  --c                also write NAME.h, the bytes as a C array' \
+        'Pictures (and with --as-picture, each NAME.bmp too):' \
+        '  --as-picture       take each NAME.bmp as a picture' \
+        '  --threshold N      lit where the grey is below N, 1 to 255 (128)' \
+        '  --invert           lit where lighter instead' \
+        '  --background RRGGBB  what transparent pixels are flattened onto (ffffff)' \
+        '  --fit ROWS         scale to fit 8 columns by ROWS rows, keeping proportions' \
+        '  --rotate DEGREES   turn clockwise by 90, 180 or 270' \
+        '  --flip-h, --flip-v flip the picture turned, left to right or top to bottom' \
+        '  --columns-from N   keep the 8 columns from column N of a wider picture' \
+        '  --placement layout|drawn  lay 8 columns out for the display (layout), or' \
+        '                     take 32 columns as drawn' '' \
         'What would not show as drawn gets a warning and a hint; a failure, a message' \
         'and exit status 1; a usage error, exit status 2 with no file touched.' "$more" >"$work/help"
     for args in --help -h '--preview --strict --help' '--version -h' '--help --strict'; do
@@ -438,16 +535,16 @@ group_arguments() {
     row "--strict, a warning: exit 1, the same files" "$sete" --strict 1 "$warned" "display.out=82fd display.txt=$(txt '$82,$fd')"
     row "--strict --strict" "$sete" '--strict --strict' 1 "$warned" "display.out=82fd"
     row "--strict, a header warning: exit 1" "put display.bmp \$TOP_DOWN" --strict 1 \
-        "display.bmp: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first|display.bmp: hint: save it bottom-up; $see_making" "display.out=$Q_OUT"
+        "display.bmp: warning: top-down (height -2) instead of bottom-up; the rows come out bottom row first [header]|display.bmp: hint: save it bottom-up; $see_picture" "display.out=$Q_OUT"
     row "--preview --strict, a warning" "$sete" '--preview --strict' 1 "$warned" "display.out=82fd" "@$work/example.preview"
     row "--strict --preview" "$setq" '--strict --preview' 0 '' "display.out=$Q_OUT" "@$work/q.preview"
     local pair
     for pair in '--strcit|--strcit' '--help --bogus|--bogus' '--preview=yes --strict|--preview=yes' '-x.bmp|-x.bmp'; do
         row "[${pair%|*}]: an unknown option" "$setq" "${pair%|*}" 2 "unknown argument '${pair#*|}' (see bmplist --help)" untouched
     done
-    row "[-- --strict]: after --, a name" "$setq" '-- --strict' 2 "'--strict' does not end in .bmp (see bmplist --help)" untouched
-    row "[picture.png]: no .bmp name" "$setq" 'picture.png' 2 "'picture.png' does not end in .bmp (see bmplist --help)" untouched
-    row "['']: no .bmp name" "$setq" "''" 2 "'' does not end in .bmp (see bmplist --help)" untouched
+    row "[-- --strict]: after --, a name" "$setq" '-- --strict' 2 "'--strict' $no_ending" untouched
+    row "[picture.webp]: no .bmp name, nor a picture's" "$setq" 'picture.webp' 2 "'picture.webp' $no_ending" untouched
+    row "['']: no .bmp name" "$setq" "''" 2 "'' $no_ending" untouched
     row "a usage error creates no file" '' --strcit 2 "unknown argument '--strcit' (see bmplist --help)" "display.bmp=absent display.out=absent display.txt=absent"
 }
 
@@ -466,7 +563,7 @@ group_names() {
         'missing.bmp: cannot open for reading: No such file or directory' "missing.out= missing.txt= a.out=$Q_OUT a.txt=$qtxt"
     row "--strict: a warning in one name fails the run" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' '--strict dir/b.bmp a.bmp' 1 \
         "dir/b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|dir/b.bmp: hint: $drawn|dir/b.bmp: warning: in 2 of 2 rows $blurred" "$both"
-    row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.png' 2 "'picture.png' does not end in .bmp (see bmplist --help)" untouched
+    row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.webp' 2 "'picture.webp' $no_ending" untouched
     row "the same-file refusal names the file as given" 'mkdir dir; put dir/b.bmp $Q; ln dir/b.bmp dir/b.out' 'dir/b.bmp' 1 \
         'dir/b.out: cannot open for writing: it is the same file as dir/b.bmp' "dir/b.out=$Q"
     # A name is shown quoted where it holds a control character: one line a
@@ -482,7 +579,7 @@ group_names() {
         "\"$(printf '\xc3\xa9')\\x9b.bmp\": cannot open for reading: No such file or directory" ''
     [ ${#emu[@]} -gt 0 ] || row "a byte 9b inside a UTF-8 character, as it is" '' "\$'\\xe2\\x9b\\xbb.bmp'" 1 \
         "$(printf '\xe2\x9b\xbb').bmp: cannot open for reading: No such file or directory" ''
-    [ ${#emu[@]} -gt 0 ] || row "a usage error on such a name quotes it once" '' "\$'x\\n.png'" 2 '"x\x0a.png" does not end in .bmp (see bmplist --help)' untouched
+    [ ${#emu[@]} -gt 0 ] || row "a usage error on such a name quotes it once" '' "\$'x\\n.webp'" 2 "\"x\\x0a.webp\" $no_ending" untouched
     [ ${#emu[@]} -gt 0 ] || row "a name in UTF-8 is shown as it is" '' "\$'h\\303\\251llo.bmp'" 1 "h$(printf '\303\251')llo.bmp: cannot open for reading: No such file or directory" ''
     printf '==> a.bmp <==\n' >"$work/two.preview"
     reference_preview "$work/q.bmp" "$Q"
@@ -497,8 +594,8 @@ group_names() {
             "$name.bmp: warning: $warning|$name.bmp: hint: $hint" "$(reference_of "$fixtures/$name.bmp" | sed "s/display\./$name./g")"
     done <<ROWS
 pillow-recipe|in 10 of 16 rows $blurred|$drawn
-top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first|save it bottom-up; $see_making
-truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing|save it again; $see_making
+top-down|top-down (height -16) instead of bottom-up; the rows come out bottom row first [header]|save it bottom-up; $see_picture
+truncated|13 whole rows behind byte 62 instead of the 16 of its height; the top 3 rows are missing [header]|save it again; $see_making
 ROWS
     if [ ${#emu[@]} -gt 0 ]; then
         row "a Windows path with backslashes" 'mkdir dir; put dir/b.bmp $Q' 'dir\\b.bmp' 0 '' "dir/b.out=$Q_OUT dir/b.txt=$qtxt"
@@ -697,7 +794,7 @@ ROWS
     # 40000 rows list as 40000 entries of 3 bytes, more than a pipe holds, so the reader leaves mid-way.
     row "a reader of display.txt that leaves: a write error, not a silent death" \
         'bmp display.bmp $(head -c 160000 /dev/zero | od -An -v -tx1 | tr -d " \n"); mkfifo display.txt; reader display.txt "head -c 10"' '' 1 \
-        "display.txt: write error: Broken pipe|display.bmp: warning: no pixel set in its 40000 rows; the listing is all \$0|display.bmp: hint: $empty" ''
+        "display.txt: write error: Broken pipe|display.bmp: warning: no pixel set in its 40000 rows; the listing is all \$0 [none-set]|display.bmp: hint: $empty" ''
     row "a reader of the preview that leaves is no failure" 'put display.bmp $Q' '--preview | head -n 1' 0 '' \
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')" $'...... ....................#.....  ..#.....  $20\n'
     row "standard output is display.bmp: no preview over it" 'put display.bmp $Q' '--preview 1<>display.bmp' 1 \
@@ -755,7 +852,7 @@ group_random() {
     local seed size
     while read -r seed size; do
         row "random bitmap of $size bytes (seed $seed)" "\"\${emu[@]}\" '$ref' $seed $size" '' 0 \
-            "display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same|display.bmp: hint: export it as BMP; $see_making" "display.out=@expected.out display.txt=@expected.txt"
+            "display.bmp: warning: not a BMP file; its bytes from 62 on are listed as pixel rows all the same [header]|display.bmp: hint: export it as BMP; $see_picture" "display.out=@expected.out display.txt=@expected.txt"
     done <<'ROWS'
 1 1048638
 2 1048639
@@ -835,7 +932,7 @@ group_edges() {
     row "a.bMp ends in .bmp" 'put a.bMp $Q' a.bMp 0 '' "a.out=$Q_OUT a.txt=$qtxt"
     if [ ${#emu[@]} -eq 0 ]; then
         row "a name ending in byte 0e and bmp does not end in .bmp" 'put q.out 0a' "\$'q\\x0ebmp'" 2 \
-            '"q\x0ebmp" does not end in .bmp (see bmplist --help)' untouched
+            "\"q\\x0ebmp\" $no_ending" untouched
     else
         skip_case "a name ending in byte 0e and bmp" "Windows names hold no control characters"
     fi
@@ -942,6 +1039,455 @@ h = bytes.fromhex(sys.argv[1])
 for i in range(100000): open(\"n%d.bmp\" % i, \"wb\").write(h)' $(bmp_header height=1 size=66)00000001"
     row "100000 names in one run, each converted" "$make" \
         '$(seq -f n%g.bmp 0 99999); s=$?; echo $(cat n*.out | wc -c) $(cat n*.out | tr -d "\\001" | wc -c); exit $s' 0 '' '' $'100000 0\n'
+}
+
+# Pictures: each is made one bit (lit where darker than the threshold) and,
+# 8 columns wide, laid out for the display, so that NAME.out holds each row's
+# pixels as the bits of its byte, bit 7 the leftmost. The pictures are drawn
+# here, by Pillow, ImageMagick or byte by byte, in the case's set-up.
+SMILEY=$(printf "'%s' " "${smiley[@]}")
+S_OUT=3c42a581a599423c
+S_TXT=$(txt '$3c,$42,$a5,$81,$a5,$99,$42,$3c')
+# The hints of a picture's warnings name the options that fix them.
+lit_hint="for a drawing light on dark add --invert, or where it is meant to be mostly lit, --allow mostly-set"
+none_hint="a pixel is lit where darker than the threshold (128): raise it with --threshold N, or add --invert"
+# greys LINE...: the hex of 8-bit greys for LINEs, "#" 00 and "." ff
+greys() { local l; for l; do l=${l//#/00}; printf '%s' "${l//./ff}"; done; }
+# preview_of LINE...: what --preview prints of an 8-column drawing laid out
+preview_of() {
+    local l r
+    for l; do r=$(layout "$l"); printf '%s %s  %s  $%x\n' "${r:0:6}" "${r:6}" "$l" "$((2#$(tr '#.' 10 <<<"$l")))"; done
+}
+# picture_tools: skip the group unless the tools that draw the pictures are here
+picture_tools() {
+    need /usr/bin/python3 convert-im6.q16
+    /usr/bin/python3 -c 'import PIL' 2>/dev/null || skip_group "needs Pillow for /usr/bin/python3 (python3-pil)"
+}
+# at FILE OFFSET: the byte at OFFSET of FILE, in decimal
+at() { od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' '; }
+
+group_pictures() {
+    picture_tools
+    local files="icon.out=$S_OUT icon.txt=$S_TXT"
+    row "PNG, 8-bit grey: each line's pixels are its byte's bits" "draw icon.png $SMILEY" '--strict icon.png' 0 '' "$files"
+    row "GIF" "draw icon.gif $SMILEY" '--strict icon.gif' 0 '' "$files"
+    # Pure black and white in 8 x 8 blocks of their own: what ringing the
+    # compression leaves stays far from the threshold.
+    row "JPEG of pure black and white" "draw icon.jpg quality=95 $SMILEY" '--strict icon.jpg' 0 '' "$files"
+    row ".jpeg, a JPEG" "draw icon.jpeg quality=95 $SMILEY" '--strict icon.jpeg' 0 '' "$files"
+    # Paint saves 24 bits a pixel, bottom-up, its rows padded to 4 bytes.
+    row "a 24-bit BMP as Paint saves it, --as-picture" "draw icon.bmp mode=RGB $SMILEY; [ \$(at icon.bmp 28) = 24 ]" \
+        '--strict --as-picture icon.bmp' 0 '' "$files"
+    row "the same BMP without --as-picture: the header warning offers it" "draw icon.bmp mode=RGB $SMILEY" icon.bmp 0 \
+        "icon.bmp: warning: pixels at byte 54 instead of 62, 24 bits per pixel instead of 1; $misread|icon.bmp: hint: save it with 1 bit per pixel; $see_picture" ''
+    row "an 8-bit BMP, --as-picture" "draw icon.bmp $SMILEY; [ \$(at icon.bmp 28) = 8 ]" '--strict --as-picture icon.bmp' 0 '' "$files"
+    row "TGA" "draw icon.tga $SMILEY" '--strict icon.tga' 0 '' "$files"
+    row "TGA, run-length encoded" "draw icon.tga compression=tga_rle $SMILEY; [ \$(at icon.tga 2) = 11 ]" '--strict icon.tga' 0 '' "$files"
+    # In a PBM 1 is black: its rows are the bytes of the listing.
+    row "PBM (P4): its bytes are the listing's" "pnm icon.pbm P4 '8 8' $S_OUT" '--strict icon.pbm' 0 '' "$files"
+    row "PBM from netpbm's pbmmake: all white, no pixel set" 'pbmmake -white 8 2 >icon.pbm' icon.pbm 0 \
+        "icon.pbm: warning: no pixel set in its 2 rows; the listing is all \$0 [none-set]|icon.pbm: hint: $none_hint" "icon.out=0000 icon.txt=$(txt '$0,$0')"
+    # 6 pixels a row in one byte: bits 1 and 0 pad the row; columns 6 and 7 are
+    # the background, white.
+    row "PBM 6 pixels wide: its padding bits are no pixels" "pnm icon.pbm P4 '6 2' ff00" icon.pbm 0 '' "icon.out=fc00 icon.txt=$(txt '$fc,$0')"
+    row "PGM (P5)" "pnm icon.pgm P5 '8 8 255' $(greys "${smiley[@]}")" '--strict icon.pgm' 0 '' "$files"
+    # Levels 0 and 1 of 1: black and white.
+    row "PGM of maxval 1" "pnm icon.pgm P5 '8 8 1' $(greys "${smiley[@]}" | sed 's/ff/01/g')" '--strict icon.pgm' 0 '' "$files"
+    # Two bytes a sample, most significant first, taken by its top byte as a
+    # 16-bit PNG is: 7fff is 127, lit; 8000 is 128, not.
+    row "PGM of 16 bits" "pnm icon.pgm P5 '8 1 65535' 00007fff8000ffff0000ffff7fff8000" icon.pgm 0 '' "icon.out=ca"
+    row "PPM (P6)" "pnm icon.ppm P6 '8 8 255' $(greys "${smiley[@]}" | sed 's/\(..\)/\1\1\1/g')" '--strict icon.ppm' 0 '' "$files"
+    row ".pnm, a PPM" "pnm icon.pnm P6 '8 8 255' $(greys "${smiley[@]}" | sed 's/\(..\)/\1\1\1/g')" '--strict icon.pnm' 0 '' "icon.out=$S_OUT"
+    row "a plain (ASCII) PGM is refused" "printf 'P2 1 1 255 0\\n' >icon.pgm" icon.pgm 1 \
+        'icon.pgm: cannot read the picture: a plain (ASCII) PGM; save it as binary (raw)' 'icon.out= icon.txt='
+    row "ICON.PNG: the ending in capitals, ICON.out and ICON.txt beside it" "draw ICON.PNG $SMILEY" ICON.PNG 0 '' \
+        "ICON.out=$S_OUT ICON.txt=$S_TXT icon.out=absent"
+    row "icon.JpEg: an ending in mixed case" "draw x.jpg quality=95 $SMILEY; mv x.jpg icon.JpEg" icon.JpEg 0 '' "$files"
+    # The ending names no format: the bytes do.
+    row "a GIF named icon.png is read as the GIF it is" "draw icon.gif $SMILEY; mv icon.gif icon.png" icon.png 0 '' "$files"
+
+    # Kinds of PNG, each checked in its header (IHDR: depth at byte 24, colour
+    # type at 25, interlace at 28).
+    row "PNG, a palette of 2 colours" "draw icon.png mode=P $SMILEY; [ \$(at icon.png 25) = 3 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, 16-bit grey" "draw icon.png mode=I\\;16 $SMILEY; [ \$(at icon.png 24) = 16 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, interlaced (Adam7), by ImageMagick" \
+        "draw plain.png $SMILEY; convert-im6.q16 plain.png -interlace PNG icon.png; [ \$(at icon.png 28) = 1 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, one bit a pixel" "draw icon.png mode=1 $SMILEY; [ \$(at icon.png 24) = 1 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, RGB" "draw icon.png mode=RGB $SMILEY; [ \$(at icon.png 25) = 2 ]" '--strict icon.png' 0 '' "$files"
+    row "PNG, grey and alpha" "draw icon.png mode=LA $SMILEY; [ \$(at icon.png 25) = 4 ]" '--strict icon.png' 0 '' "$files"
+    # Black on nothing, as drawing programs save it: transparent black is flattened onto white.
+    local clear=("${smiley[@]//./o}")
+    row "PNG, RGBA, transparent pixels flattened onto white" "draw icon.png mode=RGBA o=00000000 $(printf "'%s' " "${clear[@]}")" \
+        '--strict icon.png' 0 '' "$files"
+    row "the same, --background 000000: every pixel black" "draw icon.png mode=RGBA o=00000000 $(printf "'%s' " "${clear[@]}")" \
+        '--background 000000 icon.png' 0 "icon.png: warning: 64 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
+        "icon.out=ffffffffffffffff"
+    # White on nothing: onto black, the smiley's background is lit instead.
+    row "white on nothing, --background 000000: the smiley inverted" \
+        "draw icon.png mode=RGBA o=ffffff00 '#'=ffffffff $(printf "'%s' " "${clear[@]}")" '--background 000000 icon.png' 0 \
+        "icon.png: warning: 38 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
+        "icon.out=c3bd5a7e5a66bdc3"
+}
+
+# Each picture option, worked by hand to its bytes.
+group_picture_options() {
+    picture_tools
+    local g="a=646464 b=c8c8c8" t
+    # Greys 0, 100 (a) and 200 (b) and 255: lit where below the threshold. (A
+    # row below that is not lit, so that no more than half the pixels are.)
+    for t in '|f0' '--threshold 100|c0' '--threshold 101|f0' '--threshold 200|f0' '--threshold=201|fc' '--threshold 255|fc' \
+        '--threshold 1|c0' '--invert|0f' '--threshold 201 --invert|03'; do
+        row "greys 0, 100, 200 and 255, [${t%|*}]: ${t#*|}" "draw g.png $g '##aabb..' $([[ $t == *--invert* ]] && echo "'########'" || echo ........)" "${t%|*} g.png" 0 '' "g.out=${t#*|}00"
+    done
+    # Rec. 601 greys: red 0.299 x 255 = 76.2 and blue 29.1 are lit, green 149.7 not.
+    row "red, green and blue by their greys" "draw c.png mode=RGB r=ff0000 g=00ff00 b=0000ff rgbrgb.." c.png 0 '' "c.out=b4"
+    row "--invert: the smiley's background lit" "draw icon.png $SMILEY" '--invert icon.png' 0 \
+        "icon.png: warning: 38 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
+        "icon.out=c3bd5a7e5a66bdc3"
+    # Transparent black (o) onto the background; black with alpha 128 (h) onto
+    # white is (255 x 127 + 127) / 255 = 127, lit; with alpha 127 (i), 128, not;
+    # grey 1 with alpha 128 (j), 127.502 rounded to 128, not.
+    local a="o=00000000 h=00000080 i=0000007f j=01010180"
+    for t in '|hij.....|80' '--background 000000|oooo####|ff' '--background ff0000|oooo####|ff' '--background 00FF00|oooo####|0f' \
+        '--background=ffffff|oooo####|0f' '|oooo####|0f'; do
+        IFS='|' read -r args line out <<<"$t"
+        row "[$args] under $line: $out" "draw p.png mode=RGBA $a $line ........" "$args p.png" 0 '' "p.out=${out}00"
+    done
+
+    # --fit ROWS scales to 8 columns by ROWS rows: a 16 x 16 picture whose top
+    # left 8 x 8 quarter is black, into 8 rows, is halved, each display pixel
+    # the mean of a 2 x 2 block: the top left 4 x 4 black, f0 f0 f0 f0 00 00 00 00.
+    local quarter=() y
+    for ((y = 0; y < 16; y++)); do if ((y < 8)); then quarter+=("'########........'"); else quarter+=("'................'"); fi; done
+    row "--fit 8: a 16 x 16 picture halved" "draw q.png ${quarter[*]}" '--fit 8 q.png' 0 '' "q.out=f0f0f0f000000000 q.txt=$(txt '$f0,$f0,$f0,$f0,$0,$0,$0,$0')"
+    # 16 x 2 into 1 row: 2 x 2 blocks of 4, 0, 1, 2, 3, 2, 1 and 0 black pixels,
+    # means 0, 255, 191.25, 127.5, 63.75, 127.5, 191.25, 255: lit below 128,
+    # 10011100 (9c); below 127, 10001000 (88).
+    local blocks="'##..#.####.##...' '##......#..#....'"
+    row "--fit 1: each display pixel the mean of its block" "draw b.png $blocks" '--fit 1 b.png' 0 '' "b.out=9c"
+    row "--fit 1 --threshold 127: a mean of 127.5 is not below 127" "draw b.png $blocks" '--fit 1 --threshold 127 b.png' 0 '' "b.out=88"
+    # 16 x 8 black into 8 rows: 8 x 4, centred, the 2 rows above and below white.
+    local black="'################'"
+    row "--fit 8: a wide picture centred between white rows" "draw w.png $black $black $black $black $black $black $black $black" \
+        '--fit 8 w.png' 0 '' "w.out=0000ffffffff0000"
+    # A 4 x 4 diagonal into 8 rows: each pixel doubled both ways.
+    row "--fit 8: a 4 x 4 picture doubled" "draw d.png '#...' '.#..' '..#.' '...#'" '--fit 8 d.png' 0 '' "d.out=c0c030300c0c0303"
+    # 8 x 8 into 8 x 16: the smiley as it is, 4 white rows above and below.
+    row "--fit 16: an 8 x 8 picture centred in 16 rows" "draw icon.png $SMILEY" '--fit 16 icon.png' 0 '' "icon.out=00000000${S_OUT}00000000"
+
+    # Two pixels, (1, 0) and (0, 3), 40 00 00 80 00 00 00 00, and where each
+    # turn or flip takes them in 8 x 8: clockwise by 90, (x, y) to (7 - y, x):
+    # (7, 1) and (4, 0); by 180, to (7 - x, 7 - y): (6, 7) and (7, 4); by 270,
+    # to (y, 7 - x): (0, 6) and (3, 7); flipped left to right, (6, 0) and
+    # (7, 3); top to bottom, (1, 7) and (0, 4). Flips act on the picture
+    # turned: by 90 and then left to right, (0, 1) and (3, 0).
+    local two="'.#......' '........' '........' '#.......' '........' '........' '........' '........'"
+    for t in '|4000008000000000' '--rotate 90|0801000000000000' '--rotate 180|0000000001000002' '--rotate 270|0000000000008010' \
+        '--flip-h|0200000100000000' '--flip-v|0000000080000040' '--rotate 90 --flip-h|1080000000000000' '--flip-h --flip-v|0000000001000002' \
+        '--rotate=0|4000008000000000'; do
+        row "two pixels, [${t%|*}]" "draw t.png $two" "${t%|*} t.png" 0 '' "t.out=${t#*|}"
+    done
+    # 8 x 3 turned by 90 is 3 x 8: pixel (0, 0) goes to (2, 0), columns 3 to 7 white.
+    row "--rotate 90: 8 x 3 becomes 3 x 8, 8 rows" "draw t.png '#.......' '........' '........'" '--rotate 90 t.png' 0 '' "t.out=2000000000000000"
+
+    # 16 x 8: column 0 black, then the smiley in columns 8 to 15.
+    local wide=() line
+    for line in "${smiley[@]}"; do wide+=("'#.......$line'"); done
+    local cut="w.png: warning: columns 8 to 15 of the picture are not on the display: the placement takes its columns 0 to 7 of 16 [columns-cut]"
+    local cut_hint="w.png: hint: make it 8 columns wide: --fit 4 scales it to 8 x 4, --rotate 90 turns it to 8 x 16, or --columns-from N, 0 to 8, keeps columns N to N + 7"
+    row "a picture 16 wide: columns 8 to 15 cut, a warning and the ways to fit it" "draw w.png ${wide[*]}" w.png 0 "$cut|$cut_hint" "w.out=8080808080808080"
+    row "the same, --strict: exit 1" "draw w.png ${wide[*]}" '--strict w.png' 1 "$cut|$cut_hint" "w.out=8080808080808080"
+    row "--columns-from 8: the smiley, no warning" "draw w.png ${wide[*]}" '--strict --columns-from 8 w.png' 0 '' "w.out=$S_OUT"
+    row "--columns-from 0, chosen: no warning" "draw w.png ${wide[*]}" '--strict --columns-from 0 w.png' 0 '' "w.out=8080808080808080"
+    # Columns 4 to 11: four white, then the smiley's first four.
+    row "--columns-from 4: both sides cut, as chosen" "draw w.png ${wide[*]}" '--strict --columns-from 4 w.png' 0 '' "w.out=03040a080a090403"
+    row "--columns-from=3: columns 3 to 10, the smiley's first three last" "draw w.png ${wide[*]}" '--strict --columns-from=3 w.png' 0 '' \
+        "w.out=0102050405040201"
+    # The hint's --fit 4: 2 x 2 blocks of 2 black pixels (column 0 and its
+    # neighbour, and the smiley's pairs) are lit, of 1 not: 86 89 8f 86.
+    row "--fit 4, as the hint says: no warning" "draw w.png ${wide[*]}" '--strict --fit 4 w.png' 0 '' "w.out=86898f86"
+    # Turned, column x is row x and row y pixel 7 - y, bit y: column 0 lights
+    # row 0, and the smiley's columns its rows 8 to 15 (its column 2, rows 0,
+    # 2, 4 and 7, gives 95).
+    row "--rotate 90, as the hint says: 8 x 16, no columns cut" "draw w.png ${wide[*]}" '--strict --rotate 90 w.png' 0 '' \
+        "w.out=ff000000000000003c4295a1a195423c"
+
+    # Turned, a picture wider than 65535 would have more rows than a picture may: the hint offers no turn.
+    local white="the listing is all \$0 [none-set]|p.png: hint: $none_hint"
+    row "65535 x 1: the hint offers --rotate 90" 'png p.png 65535 1 whole' p.png 0 \
+        "p.png: warning: columns 8 to 65534 of the picture are not on the display: the placement takes its columns 0 to 7 of 65535 [columns-cut]|p.png: hint: make it 8 columns wide: --fit 1 scales it to 8 x 1, --rotate 90 turns it to 1 x 65535, or --columns-from N, 0 to 65527, keeps columns N to N + 7|p.png: warning: no pixel set in its 1 row; $white" \
+        "p.out=00"
+    row "70000 x 1: the hint offers no turn" 'png p.png 70000 1 whole' p.png 0 \
+        "p.png: warning: columns 8 to 69999 of the picture are not on the display: the placement takes its columns 0 to 7 of 70000 [columns-cut]|p.png: hint: make it 8 columns wide: --fit 1 scales it to 8 x 1, or --columns-from N, 0 to 69992, keeps columns N to N + 7|p.png: warning: no pixel set in its 1 row; $white" \
+        "p.out=00"
+
+    # --placement drawn: 32 columns taken as drawn, so a drawing already laid out converts as display.bmp would.
+    row "--placement drawn: the smiley laid out in 32 columns" "draw l.png $(layout "${smiley[@]}" | sed "s/.*/'&'/" | tr '\n' ' ')" \
+        '--strict --placement drawn l.png' 0 '' "l.out=$S_OUT"
+    row "--placement drawn, a pixel in column 3: the early-columns warning, its picture hint" \
+        "draw l.png '...#..........................#.'" '--placement drawn l.png' 0 \
+        "l.png: warning: pixels set in columns 0 to 5 in 1 of 1 row; $early|l.png: hint: draw the display's 8 columns in pixels 6, 7 and 26 to 31, or give an 8-column drawing --placement layout" \
+        "l.out=02"
+    row "--placement layout, as without" "draw icon.png $SMILEY" '--strict --placement layout icon.png' 0 '' "icon.out=$S_OUT"
+    row "--placement drawn, 40 columns: 32 to 39 cut" "draw l.png '......#.................................'" '--placement drawn l.png' 0 \
+        "l.png: warning: columns 32 to 39 of the picture are not on the display: the placement takes its columns 0 to 31 of 40 [columns-cut]|l.png: hint: make it 32 columns wide: --fit 1 scales it to 32 x 1, --rotate 90 turns it to 1 x 40, or --columns-from N, 0 to 8, keeps columns N to N + 31" \
+        "l.out=80"
+}
+
+# What a picture warns of, --allow, and the values the picture options refuse.
+group_picture_warnings() {
+    picture_tools
+    local disc="'..####..' '.######.' '########' '########' '########' '########' '.######.' '..####..'"
+    local lit="d.png: warning: 52 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|d.png: hint: $lit_hint"
+    row "a disc mostly lit: mostly-set, its hint naming --invert and --allow" "draw d.png $disc" '--strict d.png' 1 "$lit" "d.out=3c7effffffff7e3c"
+    row "--strict --allow mostly-set: no warning line, exit 0" "draw d.png $disc" '--strict --allow mostly-set d.png' 0 '' "d.out=3c7effffffff7e3c"
+    row "--allow=mostly-set --strict, in either order" "draw d.png $disc" '--allow=mostly-set --strict d.png' 0 '' "d.out=3c7effffffff7e3c"
+    row "--allow of another kind keeps it" "draw d.png $disc" '--strict --allow none-set d.png' 1 "$lit" "d.out=3c7effffffff7e3c"
+    row "a white picture: none-set, its hint naming --threshold and --invert" "draw w.png ........ ........" w.png 0 \
+        "w.png: warning: no pixel set in its 2 rows; the listing is all \$0 [none-set]|w.png: hint: $none_hint" "w.out=0000"
+    row "--allow none-set --allow mostly-set: both" "draw w.png ........ ........" '--strict --allow none-set --allow mostly-set w.png' 0 '' "w.out=0000"
+    # The two share warnings (of the row's pixels, and of the display's) are one kind.
+    row "--allow mostly-set on a bitmap's display share" 'fixture icon8-no-flatten' '--strict --allow mostly-set' 0 '' \
+        "$(reference_of "$fixtures/icon8-no-flatten.bmp")"
+    row "--allow header on a top-down bitmap" "put display.bmp \$TOP_DOWN" '--strict --allow header' 0 '' "display.out=$Q_OUT"
+    # The hint the allowed warning gave is now the next one's to give.
+    row "--allow early-columns: the not-as-drawn warning gives its hint itself" "put display.bmp \$EXAMPLE" '--allow early-columns' 0 \
+        "display.bmp: warning: in 2 of 2 rows $blurred|display.bmp: hint: $drawn" "display.out=82fd"
+    local kinds="a warning's kind: header, mostly-set, early-columns, past-width, not-as-drawn, none-set, columns-cut or rows-cut"
+    local setp="draw d.png $disc; put d.out 0a; put d.txt 0a"
+    row "--allow of an unknown kind: exit 2, nothing touched" "$setp" '--allow bogus d.png' 2 "--allow takes $kinds, not 'bogus' (see bmplist --help)" untouched
+    row "--allow with no kind" "$setp" 'd.png --allow' 2 "--allow takes $kinds (see bmplist --help)" untouched
+    row "--allow Mostly-Set: kinds are lower case" "$setp" '--allow Mostly-Set d.png' 2 "--allow takes $kinds, not 'Mostly-Set' (see bmplist --help)" untouched
+
+    # Values refused: exit 2, the message, and no file touched.
+    local t
+    while IFS='|' read -r args message; do
+        row "[$args]: refused" "$setp" "$args" 2 "$message (see bmplist --help)" untouched
+    done <<'ROWS'
+--threshold 0 d.png|--threshold takes a number from 1 to 255, not '0'
+--threshold 256 d.png|--threshold takes a number from 1 to 255, not '256'
+--threshold x d.png|--threshold takes a number from 1 to 255, not 'x'
+--threshold -1 d.png|--threshold takes a number from 1 to 255, not '-1'
+--threshold= d.png|--threshold takes a number from 1 to 255, not ''
+d.png --threshold|--threshold takes a number from 1 to 255
+--rotate 45 d.png|--rotate takes 90, 180 or 270, not '45'
+--rotate 360 d.png|--rotate takes 90, 180 or 270, not '360'
+--fit 0 d.png|--fit takes a number of rows from 1 to 65535, not '0'
+--fit 65536 d.png|--fit takes a number of rows from 1 to 65535, not '65536'
+--background 12345 d.png|--background takes a colour as six hex digits, RRGGBB, not '12345'
+--background '#ffffff' d.png|--background takes a colour as six hex digits, RRGGBB, not '#ffffff'
+--background gggggg d.png|--background takes a colour as six hex digits, RRGGBB, not 'gggggg'
+--placement sideways d.png|--placement takes layout or drawn, not 'sideways'
+--columns-from -8 d.png|--columns-from takes a column from 0, not '-8'
+ROWS
+    # A picture option with only bitmaps named (or none, display.bmp) has nothing to act on.
+    local only="is for pictures, and no name is one: a NAME.bmp is taken as a picture with --as-picture (see bmplist --help)"
+    local setb='put display.bmp $Q; put display.out 0a; put a.bmp $Q'
+    row "--invert with no name: display.bmp is no picture" "$setb" --invert 2 "--invert $only" untouched
+    row "--threshold 100 with a.bmp only" "$setb" '--threshold 100 a.bmp' 2 "--threshold $only" untouched
+    row "the first picture option is named" "$setb" '--flip-v --fit 8 a.bmp display.bmp' 2 "--flip-v $only" untouched
+    row "--allow is no picture option" "$setb" '--allow none-set a.bmp' 0 '' "a.out=$Q_OUT"
+    # (its top row white, colour 1, and lit inverted; its bottom row black)
+    row "--as-picture makes a.bmp a picture for them" "put a.bmp \$(bmp_header)00000000ffffffff" '--as-picture --invert a.bmp' 0 \
+        "a.bmp: warning: columns 8 to 31 of the picture are not on the display: the placement takes its columns 0 to 7 of 32 [columns-cut]|a.bmp: hint: make it 8 columns wide: --fit 1 scales it to 8 x 1, --rotate 90 turns it to 2 x 32, or --columns-from N, 0 to 24, keeps columns N to N + 7" \
+        "a.out=ff00"
+}
+
+# Pictures that cannot be read: a message naming why, exit 1, and NAME.out,
+# NAME.txt (and with --c NAME.h) emptied, as for a missing bitmap, so that
+# none is left looking up to date.
+group_damaged_pictures() {
+    picture_tools
+    local old='put p.out 0a0d; put p.txt 2431; put p.h 2f2a'
+    local emptied='p.out= p.txt=' reason
+    row "a whole PNG, written byte by byte, converts" "$old; png p.png 8 8 whole" p.png 0 '' "p.out=$S_OUT p.txt=$S_TXT"
+    while IFS='|' read -r setup reason; do
+        row "p.png, ${reason}" "$old; $setup" p.png 1 "p.png: cannot read the picture: $reason" "$emptied p.h=2f2a"
+    done <<'ROWS'
+png p.png 8 8 cut|it is cut short
+png p.png 8 8 short|its pixel data are cut short
+png p.png 8 8 crc|its IDAT chunk's CRC is wrong
+png p.png 8 8 adler|its zlib checksum is wrong
+png p.png 8 8 no-iend|it has no IEND chunk
+png p.png 8 8 two-ihdr|it has a second IHDR chunk
+png p.png 8 8 after-iend|it has data after its IEND chunk
+png p.png 16384 8192 bomb; [ $(stat -c %s p.png) = 128 ]|its data cannot fill its 16384 x 8192 pixels
+png p.png 16385 8192|16385 x 8192 pixels, more than the 134,217,728 a picture may have
+png p.png 1 70000|1 x 70000 pixels: 70,000 rows, more than the 65,535 a picture may have
+png p.png 8 0|it has no pixels
+:>p.png|an empty file
+printf 'not a picture\n' >p.png|not a PNG, GIF, JPEG, BMP, TGA, PBM, PGM or PPM file
+printf '\211PNG\r\n\032\r' >p.png; head -c 40 /dev/zero >>p.png|not a PNG, GIF, JPEG, BMP, TGA, PBM, PGM or PPM file
+printf '\211PNG\r\n\032\n' >p.png|it is cut short
+pnm p.png P5 '8 8 255' 0000|its pixel data are cut short
+pnm p.png P5 '8 x 255' 00|its header is damaged
+ROWS
+    row "70000 x 1 turned: 70,000 rows once turned" "$old; png p.png 70000 1" '--rotate 270 p.png' 1 \
+        "p.png: cannot read the picture: 70000 x 1 pixels: 70,000 rows once turned, more than the 65,535 a picture may have" "$emptied"
+    row "a JPEG cut in its scan" "$old; draw x.jpg $SMILEY; head -c \$((\$(stat -c %s x.jpg) - 30)) x.jpg >p.jpg; rm x.jpg" \
+        p.jpg 1 'p.jpg: cannot read the picture: its pixel data are cut short' 'p.out= p.txt='
+    row "a GIF cut in its pixel data" "$old; draw x.gif $SMILEY; head -c \$((\$(stat -c %s x.gif) - 6)) x.gif >p.gif; rm x.gif" \
+        p.gif 1 'p.gif: cannot read the picture: its pixel data are cut short' 'p.out= p.txt='
+    row "a TGA cut in its pixels" "$old; draw x.tga $SMILEY; head -c 40 x.tga >p.tga; rm x.tga" \
+        p.tga 1 'p.tga: cannot read the picture: its pixel data are cut short' 'p.out= p.txt='
+    row "--as-picture, a bitmap cut in its rows" "$old; put p.bmp \$(bmp_header height=4)00000000" '--as-picture p.bmp' 1 \
+        'p.bmp: cannot read the picture: its pixel data are cut short' 'p.out= p.txt='
+    row "--c: p.h emptied too" "$old; png p.png 8 8 crc" '--c p.png' 1 "p.png: cannot read the picture: its IDAT chunk's CRC is wrong" "$emptied p.h="
+    row "--strict adds nothing to a failure" "$old; png p.png 8 8 crc" '--strict p.png' 1 "p.png: cannot read the picture: its IDAT chunk's CRC is wrong" "$emptied"
+    # A failed picture does not stop the next name.
+    row "a damaged picture, then a whole one" "png p.png 8 8 adler; png q.png 8 8 whole" 'p.png q.png' 1 \
+        'p.png: cannot read the picture: its zlib checksum is wrong' "$emptied q.out=$S_OUT q.txt=$S_TXT"
+}
+
+# --c writes NAME.h beside NAME.out: the bytes as a C array named for NAME.
+# icon_h [ARRAY GUARD]: the hex of the smiley's NAME.h, its array icon (or
+# ARRAY) and its guard BMPLIST_icon_H (or GUARD)
+icon_h() {
+    sed "s/ icon\[/ ${1:-icon}[/; s/BMPLIST_icon_H/${2:-BMPLIST_icon_H}/" <<'H' | od -An -v -tx1 | tr -d ' \n'
+/* made by bmplist: 8 rows, one byte a row, top row first, bit 7 the leftmost column */
+#ifndef BMPLIST_icon_H
+#define BMPLIST_icon_H
+static const unsigned char icon[8] = {
+    0x3c, 0x42, 0xa5, 0x81, 0xa5, 0x99, 0x42, 0x3c
+};
+#endif
+H
+}
+
+group_c_header() {
+    picture_tools
+    # A C name starts with no digit: the stem's other characters, each but a
+    # letter, a digit and _ made _, after a _.
+    cat >"$work/2-arrow.h" <<'H'
+/* made by bmplist: 6 rows, one byte a row, top row first, bit 7 the leftmost column */
+#ifndef BMPLIST_2_arrow_H
+#define BMPLIST_2_arrow_H
+static const unsigned char _2_arrow[6] = {
+    0x18, 0x3c, 0x7e, 0x18, 0x18, 0x18
+};
+#endif
+H
+    # Twelve entries a line.
+    cat >"$work/tall.h" <<'H'
+/* made by bmplist: 13 rows, one byte a row, top row first, bit 7 the leftmost column */
+#ifndef BMPLIST_tall_H
+#define BMPLIST_tall_H
+static const unsigned char tall[13] = {
+    0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c,
+    0x0d
+};
+#endif
+H
+    cat >"$work/empty.h" <<'H'
+/* made by bmplist: 0 rows, one byte a row, top row first, bit 7 the leftmost column */
+#ifndef BMPLIST_display_H
+#define BMPLIST_display_H
+/* the listing is empty: no array */
+#endif
+H
+    local arrow_words; arrow_words=$(printf "'%s' " "${arrow[@]}")
+    row "--c: icon.h, exactly" "draw icon.png $SMILEY" '--c icon.png' 0 '' "icon.out=$S_OUT icon.txt=$S_TXT icon.h=$(icon_h)"
+    row "--c: 2-arrow.png gives the array _2_arrow" "draw 2-arrow.png $arrow_words" '--c 2-arrow.png' 0 '' \
+        "2-arrow.out=183c7e181818 2-arrow.h=$(hex "$work/2-arrow.h")"
+    row "--c: 13 rows, twelve a line" "pnm tall.pbm P4 '8 13' 0102030405060708090a0b0c0d" '--c tall.pbm' 0 '' "tall.h=$(hex "$work/tall.h")"
+    row "--c: a C keyword as the stem gets a _" "draw int.png $SMILEY" '--c int.png' 0 '' \
+        "int.h=$(icon_h int_ BMPLIST_int__H)"
+    row "--c: a name in UTF-8, each byte past ASCII a _" "draw 'ikona-ż.png' $SMILEY" "--c 'ikona-ż.png'" 0 '' \
+        "ikona-ż.h=$(icon_h ikona___ BMPLIST_ikona____H)"
+    row "--c: a bitmap's display.h" 'put display.bmp $Q' --c 0 '' \
+        "display.out=$Q_OUT display.h=$(printf '%s\n' '/* made by bmplist: 2 rows, one byte a row, top row first, bit 7 the leftmost column */' \
+            '#ifndef BMPLIST_display_H' '#define BMPLIST_display_H' 'static const unsigned char display[2] = {' '    0x20, 0x01' '};' '#endif' | od -An -v -tx1 | tr -d ' \n')"
+    row "--c: an empty listing, no array" 'put display.bmp $H' --c 0 \
+        "display.bmp: warning: 0 whole rows behind byte 62 instead of the 2 of its height; the top 2 rows are missing [header]|display.bmp: hint: save it again; $see_making" \
+        "display.out= display.txt= display.h=$(hex "$work/empty.h")"
+    row "--c --preview: the preview as ever" "draw icon.png $SMILEY" '--c --preview icon.png' 0 '' "icon.h=$(icon_h)" \
+        "$(preview_of "${smiley[@]}")"$'\n'
+    row "without --c no NAME.h" "draw icon.png $SMILEY" icon.png 0 '' "icon.h=absent"
+}
+
+# NAME.h compiled: in two translation units, twice in one, as C99 and C++17
+# with every warning an error, and the bytes it holds printed.
+group_c_compile() {
+    picture_tools
+    need cc c++
+    cat >"$work/main.c" <<'C'
+#include <stdio.h>
+#include "2-arrow.h"
+#include "2-arrow.h"
+unsigned sum(void);
+int main(void)
+{
+    size_t i;
+    for (i = 0; i < sizeof _2_arrow; ++i)
+        printf("%02x%s", _2_arrow[i], i + 1 < sizeof _2_arrow ? " " : "\n");
+    return sum() == 0x18 + 0x3c + 0x7e + 3 * 0x18 ? 0 : 1;
+}
+C
+    cat >"$work/sum.c" <<'C'
+#include <stddef.h>
+#include "2-arrow.h"
+unsigned sum(void)
+{
+    unsigned s = 0;
+    size_t i;
+    for (i = 0; i < sizeof _2_arrow; ++i)
+        s += _2_arrow[i];
+    return s;
+}
+C
+    # A unit that includes it and uses none of it gives no warning either.
+    printf '#include "2-arrow.h"\ntypedef int unused;\n' >"$work/none.c"
+    local set
+    set="draw 2-arrow.png $(printf "'%s' " "${arrow[@]}"); cp '$work/main.c' '$work/sum.c' '$work/none.c' ."
+    row "2-arrow.h in C99: two translation units, twice in one, no warning" "$set" \
+        '--c 2-arrow.png && cc -std=c99 -Wall -Wextra -pedantic -Werror main.c sum.c none.c -o c99 && ./c99' 0 '' '' $'18 3c 7e 18 18 18\n'
+    row "2-arrow.h in C++17" "$set" \
+        '--c 2-arrow.png && c++ -std=c++17 -Wall -Wextra -Werror -x c++ main.c sum.c none.c -o cxx && ./cxx' 0 '' '' $'18 3c 7e 18 18 18\n'
+}
+
+# Names of both kinds in one run, and the same-file checks with pictures and NAME.h.
+group_picture_names() {
+    picture_tools
+    reference_preview "$work/q.bmp" "$Q"
+    preview_of "${smiley[@]}" >"$work/icon.preview"
+    { printf '==> a.bmp <==\n'; cat "$work/q.preview"; printf '\n==> icon.png <==\n'; cat "$work/icon.preview"; } >"$work/both.preview"
+    local qtxt; qtxt=$(txt '$20,$1')
+    row "--preview a.bmp icon.png: each under its name" "put a.bmp \$Q; draw icon.png $SMILEY" '--preview a.bmp icon.png' 0 '' \
+        "a.out=$Q_OUT a.txt=$qtxt icon.out=$S_OUT icon.txt=$S_TXT" "@$work/both.preview"
+    { printf '==> icon.png <==\n'; cat "$work/icon.preview"; printf '\n==> a.bmp <==\n'; cat "$work/q.preview"; } >"$work/failed.preview"
+    row "--preview with a damaged picture between: it has no block" "put a.bmp \$Q; draw icon.png $SMILEY; png bad.png 8 8 crc" \
+        '--preview icon.png bad.png a.bmp' 1 "bad.png: cannot read the picture: its IDAT chunk's CRC is wrong" \
+        "icon.out=$S_OUT a.out=$Q_OUT bad.out= bad.txt=" "@$work/failed.preview"
+    # icon.png and icon.bmp share icon.out and icon.txt: the first name's they stay.
+    local refused='icon.out: cannot open for writing: it is the same file as icon.out|icon.txt: cannot open for writing: it is the same file as icon.txt'
+    row "icon.png icon.bmp: the second is refused" "draw icon.png $SMILEY; put icon.bmp \$Q" 'icon.png icon.bmp' 1 "$refused" \
+        "icon.out=$S_OUT icon.txt=$S_TXT icon.bmp=$Q"
+    row "icon.bmp icon.png: the picture is refused" "draw icon.png $SMILEY; put icon.bmp \$Q" 'icon.bmp icon.png' 1 "$refused" \
+        "icon.out=$Q_OUT icon.txt=$qtxt"
+    row "icon.png icon.gif, two pictures" "draw icon.png $SMILEY; draw icon.gif ........" 'icon.png icon.gif' 1 \
+        "$refused|icon.gif: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|icon.gif: hint: $none_hint" "icon.out=$S_OUT"
+    row "--c icon.png icon.bmp: icon.h refused too" "draw icon.png $SMILEY; put icon.bmp \$Q" '--c icon.png icon.bmp' 1 \
+        "$refused|icon.h: cannot open for writing: it is the same file as icon.h" "icon.out=$S_OUT"
+    # Standard error into NAME.h: nothing said into it, and the run fails.
+    local header cr=''; header=$(icon_h)
+    [ ${#emu[@]} -eq 0 ] || cr=$'\r'  # (standard error's line end under Wine)
+    row "--c, standard error into icon.h: icon.h is the header, the run fails" "draw icon.png $SMILEY" '--c icon.png 2>icon.h' 1 '' \
+        "icon.out=$S_OUT icon.h=$header"
+    row "--c, a warning and standard error appended to icon.h: no message in it" "draw icon.png ........" '--c icon.png 2>>icon.h' 1 '' \
+        "icon.out=00 icon.h=$(printf '%s\n' '/* made by bmplist: 1 row, one byte a row, top row first, bit 7 the leftmost column */' '#ifndef BMPLIST_icon_H' \
+            '#define BMPLIST_icon_H' 'static const unsigned char icon[1] = {' '    0x00' '};' '#endif' | od -An -v -tx1 | tr -d ' \n')"
+    row "without --c, icon.h is no file of the run" "draw icon.png ........" 'icon.png 2>icon.h' 0 '' \
+        "icon.out=00 icon.h=$(printf 'bmplist: icon.png: %s%s\n' "warning: no pixel set in its 1 row; the listing is all \$0 [none-set]" "$cr" "hint: $none_hint" "$cr" |
+            od -An -v -tx1 | tr -d ' \n')"
+    row "--c --preview >icon.h: no preview into it" "draw icon.png $SMILEY" '--c --preview icon.png >icon.h' 1 \
+        'standard output: it is the same file as icon.h' "icon.out=$S_OUT icon.h=$header"
+    row "icon.h a hard link to icon.png: icon.png kept" "draw icon.png $SMILEY; cp icon.png keep.png; ln icon.png icon.h" '--c icon.png' 1 \
+        'icon.h: cannot open for writing: it is the same file as icon.png' "icon.png=@keep.png icon.h=@keep.png icon.out=$S_OUT icon.txt=$S_TXT"
+    row "a.h a link to b.out: b.out refused, a.h holds a's array" "draw a.png $SMILEY; draw b.png ........; put b.out 00; ln -s b.out a.h" '--c a.png b.png' 1 \
+        "b.out: cannot open for writing: it is the same file as a.h|b.png: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|b.png: hint: $none_hint" \
+        "a.out=$S_OUT b.out=$(icon_h a BMPLIST_a_H) b.txt=$(txt '$0')"
+    row "icon.h a symbolic link to a missing file: nothing created through it" "draw icon.png $SMILEY; ln -s gone.h icon.h" '--c icon.png' 1 \
+        'icon.h: cannot open for writing: not writing through a dangling symbolic link' "gone.h=absent icon.out=$S_OUT"
 }
 
 run_group "$group"

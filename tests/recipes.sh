@@ -205,8 +205,9 @@ group_narrow() {
     if [ ${#emu[@]} -gt 0 ]; then readme_name=README-windows.txt file=$guide; fi
     local eight="lay the 8-column drawing out in pixels 6, 7 and 26 to 31 with the 8-column recipe, or open the picture in the page bmplist.html, which does; see \"Making a suitable display.bmp\" in $readme_name"
     local drawn="draw the display's 8 columns in pixels 6, 7 and 26 to 31, the layout that shows as drawn; see \"Drawing for the display\" in $readme_name"
-    local early="only columns 6 to 31 reach the listing"
-    local blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit"
+    # Each warning line ends in its kind; these tails end theirs, so they hold it.
+    local early="only columns 6 to 31 reach the listing [early-columns]"
+    local blurred="the display does not show the pixels as drawn: a pixel lights two bits, or two pixels one bit [not-as-drawn]"
     for line in "${smiley[@]}"; do smiley_early+=("$line........................"); done
     row "the smiley in a bitmap 8 pixels wide: its width said, and the 8-column way out" \
         "art display.bmp width=8 $(printf "'%s' " "${smiley_early[@]}")" --strict 1 \
