@@ -208,7 +208,8 @@ std::string c_name(std::string_view stem)
 
 std::string c_head(const std::string& name, std::int64_t n)
 {
-    const std::string guard = "BMPLIST_" + name.substr(name[0] == '_' ? 1 : 0) + "_H";
+    // The whole name, so that _x.png and x.png give two guards.
+    const std::string guard = "BMPLIST_" + name + "_H";
     return "/* made by bmplist: " + std::to_string(n) + (n == 1 ? " row" : " rows") +
            ", one byte a row, top row first, bit 7 the leftmost column */\n" +
            "#ifndef " + guard + "\n#define " + guard + "\n" +

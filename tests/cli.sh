@@ -1360,8 +1360,8 @@ group_c_header() {
     # letter, a digit and _ made _, after a _.
     cat >"$work/2-arrow.h" <<'H'
 /* made by bmplist: 6 rows, one byte a row, top row first, bit 7 the leftmost column */
-#ifndef BMPLIST_2_arrow_H
-#define BMPLIST_2_arrow_H
+#ifndef BMPLIST__2_arrow_H
+#define BMPLIST__2_arrow_H
 static const unsigned char _2_arrow[6] = {
     0x18, 0x3c, 0x7e, 0x18, 0x18, 0x18
 };
