@@ -228,13 +228,15 @@ export function shellWords(line) {
   return words;
 }
 
-// The command run natively by line in a directory of its own holding the row's file: {status, stderr, out}.
-export function runCommand(bmplist, dir, row, line) {
+// The command run by line in a directory of its own holding the row's file,
+// natively or under the emulator's words (Wine): {status, stderr, out}.
+export function runCommand(bmplist, dir, row, line, emulator = []) {
   const here = fs.mkdtempSync(path.join(dir, "row-"));
   fs.writeFileSync(path.join(here, row.name), row.bytes);
   const [, ...args] = shellWords(line);
   const started = performance.now();
-  const r = spawnSync(bmplist, args, { cwd: here, encoding: "latin1" });
+  const r = emulator.length ? spawnSync(emulator[0], [...emulator.slice(1), bmplist, ...args], { cwd: here, encoding: "latin1" })
+    : spawnSync(bmplist, args, { cwd: here, encoding: "latin1" });
   const took = performance.now() - started;
   const outName = path.join(here, row.name.replace(/\.[^.]*$/, ".out"));
   const out = fs.existsSync(outName) ? fs.readFileSync(outName) : null;
