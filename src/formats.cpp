@@ -258,7 +258,7 @@ std::string jpeg_markers(const unsigned char* b, std::size_t n)
         const std::size_t len = std::size_t{b[pos]} << 8 | b[pos + 1], end = std::min(pos + len, n);
         for (std::size_t t = pos + 2; m == 0xC4 && t < end;) {
             std::size_t codes = 0;
-            for (std::size_t i = 1; i <= 16 && t + i < end; ++i)
+            for (std::size_t i = 1; i <= 16 && t + i < n; ++i)  // stb reads the 16 counts past the segment too
                 codes += b[t + i];
             if (codes > 256)
                 return "its Huffman tables are damaged";

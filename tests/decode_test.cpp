@@ -282,6 +282,12 @@ int main(int argc, char** argv)
         // length is 2 + 1 + 16 + 272 = 291, 0x0123.
         cases.push_back({"JPEG Huffman table of 272 codes", "\xFF\xD8\xFF\xC4\x01\x23\x00"s + bytes(16, '\x11') + bytes(272, '\0') + jpeg.substr(2),
                          false, "its Huffman tables are damaged"});
+        // A DHT segment of 21 bytes (2 + a table of 1 code, 1 + 16 + 1, + the
+        // next table's class byte) whose second table's 16 counts of 17 codes
+        // stand past its end: stb reads them all the same, 272 codes.
+        cases.push_back({"JPEG Huffman counts past the segment",
+                         "\xFF\xD8\xFF\xC4\x00\x15\x00\x01"s + bytes(15, '\0') + "\x00\x00"s + bytes(16, '\x11') + bytes(300, '\0'),
+                         false, "its Huffman tables are damaged"});
     }
 
     if (argc == 2) {
