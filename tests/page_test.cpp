@@ -246,13 +246,15 @@ void mixtures()
     std::mt19937 random(5);
     const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     // v in base, two digits at least where wide, its letters capitals where upper.
-    const auto digits = [](unsigned v, int base, bool upper = false, bool wide = false) {
+    const auto digits = [](unsigned v, unsigned base, bool upper = false, bool wide = false) {
+        const char* const set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
         std::string s;
-        for (; v > 0 || s.empty(); v /= static_cast<unsigned>(base))
-            s.insert(s.begin(), (upper ? "0123456789ABCDEF" : "0123456789abcdef")[v % static_cast<unsigned>(base)]);
+        do
+            s.push_back(set[v % base]);
+        while ((v /= base) > 0);
         if (wide && s.size() < 2)
-            s.insert(s.begin(), '0');
-        return s;
+            s.push_back('0');
+        return std::string(s.rbegin(), s.rend());
     };
     const auto bits = [](unsigned v) {
         std::string s;
