@@ -82,7 +82,127 @@ const read_case read_cases[] = {
     {"010, 020, 0255", {10, 20, 255}, nullptr},
     {"uint8_t a[] = {0400};", {}, "entry 1, \"0400\", is over 255"},
     {"{07, 08}", {}, "entry 2, \"08\", is not a byte"},
+    // Forms of other tools: Arduino's B and bits, 0b, Z80's & hex, an immediate's #, hex behind an h with a letter first.
+    {"B00111100, B1, B0", {0x3c, 1, 0}, nullptr},
+    {"const byte icon[] PROGMEM = {B00111100, B01000010};", {0x3c, 0x42}, nullptr, "icon"},
+    {"0b00111100, 0B1", {0x3c, 1}, nullptr},
+    {"DEFB &3C,&ff", {0x3c, 0xff}, nullptr},
+    {"&3c, &0", {0x3c, 0}, nullptr},
+    {"#$3c, #%101, #60, #0x10", {0x3c, 5, 60, 16}, nullptr},
+    {"FFh, 0FFh, ffH, 3Ch", {0xff, 0xff, 0xff, 0x3c}, nullptr},
+    {"B000000001", {}, "entry 1, \"B000000001\", is not a byte"},  // binary.h stops at 8 bits
+    {".byte FFh", {}, "\"FFh\" is not an entry"},  // ca65: "Symbol 'FFh' is undefined"
+    {".byte FFh", {}, "write 0FFh"},
+    {"dc.b B0101", {}, "Arduino's"},
+    {"{#$3c}", {}, "entry 1, \"#$3c\", is not a byte"},
+    {"{&x}", {}, "\"&x\" is not an entry"},
+    // C's numbers only within a C array's braces: a "{" in a comment is none.
+    {"; sprite {v2}\n.byte 010", {10}, nullptr},
+    {"const unsigned char a[] = { 010 };", {8}, nullptr},
+    {"const unsigned char a[] = { 010 }; const unsigned char b[] = { 010 };", {8, 8}, nullptr, "a"},
+    {"{ 010 } 010", {8, 10}, nullptr},
+    // Each directive's numbers as its assembler reads them. dasm 2.20.14
+    // assembled "dc.b 010" to 08 and "dc.b 0377" to ff, and refused "dc.b 08"
+    // ("Syntax Error '08'"); ca65 2.19 listed ".byte 010" as 0A; xa 2.3.14
+    // wrote 0a for ".byt 010" and 08 for ".byt &10".
+    {"dc.b 010, 0377", {8, 255}, nullptr},
+    {"dc.b 08", {}, "entry 1, \"08\", is not a byte"},
+    {".byte 010", {10}, nullptr},
+    {".byt 010, &10", {10, 8}, nullptr},
+    {".byt &18", {}, "\"&18\", is not a byte"},
+    {"defb #3c, #$3c, &3c", {0x3c, 0x3c, 0x3c}, nullptr},  // sjasmplus writes hex as #3c
+    {"dc.b 010\n010", {8, 10}, nullptr},                  // a directive's reading is its line's
 };
+
+struct icons_case {
+    const char* text;
+    std::vector<bmplist::pasted_icon> icons;  // what it reads as; none where it is refused
+};
+
+const icons_case icons_cases[] = {
+    {"icon: .byte $3c,$42\nlogo: .byte $ff", {{"icon", {0x3c, 0x42}}, {"logo", {0xff}}}},
+    {"icon: .byte $3c\n  .byte $42\n$43\nlogo:\n  .byte $ff", {{"icon", {0x3c, 0x42, 0x43}}, {"logo", {0xff}}}},
+    {"smiley .byte 1\nfrown .byte 2", {{"smiley", {1}}, {"frown", {2}}}},
+    {"$01\nicon: .byte $02", {{"", {1}}, {"icon", {2}}}},
+    {"icons:\nsmiley: .byte 1\nheart: .byte 2", {{"smiley", {1}}, {"heart", {2}}}},
+    {"const unsigned char a[] = {1}; const unsigned char b[] = {2, 3};", {{"a", {1}}, {"b", {2, 3}}}},
+    {"uint8_t a[] = {1}, b[] = {2};", {{"a", {1}}, {"b", {2}}}},
+    {"uint8_t a[] = {1};\n$02", {{"a", {1}}, {"", {2}}}},
+    {"sprite:\n{1, 2}", {{"sprite", {1, 2}}}},
+    {"uint8_t frames[2][2] = {{1, 2}, {3, 4}};\nlogo: .byte 5", {{"frames", {1, 2, 3, 4}}, {"logo", {5}}}},
+    {"FFh .byte 1\nB1: .byte 2", {{"FFh", {1}}, {"B1", {2}}}},  // first on a line before a directive or a colon: a label
+    {"a: .byte 1\nb: .byte $1g", {}},
+    {"a:\nb:", {}},
+};
+
+// Tricky pastes, each with its verdict: comments that hold braces, labels,
+// ";" or "//", and strings, which must neither start C's numbers nor an icon.
+const icons_case tricky_cases[] = {
+    {"/* { */ .byte 010", {{"", {10}}}},
+    {"// {\n.byte 010", {{"", {10}}}},
+    {"; {\n010", {{"", {10}}}},
+    {"; /* never closed\n$01", {{"", {1}}}},
+    {"; x // y {\n$01", {{"", {1}}}},
+    {"$01 // ; { a: .byte 9\n$02", {{"", {1, 2}}}},
+    {"const uint8_t a[] = { 1, /* ; } */ 2 };", {{"a", {1, 2}}}},
+    {"const uint8_t a[] = { 1, // } ; b: .byte 9\n 2 };", {{"a", {1, 2}}}},
+    {"const uint8_t a[] = { 010 /* ; */ }; // 010", {{"a", {8}}}},
+    {"; icon: .byte 9\n.byte 1", {{"", {1}}}},
+    {"/* a: */ .byte 1", {{"", {1}}}},
+    {"a: .byte 1 ; b: .byte 2", {{"a", {1}}}},
+    {"a: .byte 1 // b: .byte 2\n/* c: */ .byte 3", {{"a", {1, 3}}}},
+    {"} 010", {{"", {10}}}},
+    {"uint8_t a[] = {1};; $02", {{"a", {1}}}},
+    {"dc.b 1 /* x\n */ 010", {{"", {1, 10}}}},
+    {".byte \"{\", 1", {}},
+    {".byte ';', 1", {}},
+    {"{ 'a' }", {}},
+    {".byte \"a;b\"", {}},
+    {"$3c,$42 eyes: $a5", {}},
+    {"#include <x.h>", {}},
+};
+
+void icons_read()
+{
+    std::vector<icons_case> all(std::begin(icons_cases), std::end(icons_cases));
+    all.insert(all.end(), std::begin(tricky_cases), std::end(tricky_cases));
+    for (const icons_case& c : all) {
+            std::vector<bmplist::pasted_icon> icons{{"x", {9}}};
+            const auto message = bmplist::parse_icons(c.text, icons);
+            std::string got;
+            for (const bmplist::pasted_icon& i : icons)
+                got += " [" + i.label + ":" + std::to_string(i.bytes.size()) + "]";
+            bool same = icons.size() == c.icons.size();
+            for (std::size_t i = 0; same && i < icons.size(); ++i)
+                same = icons[i].label == c.icons[i].label && icons[i].bytes == c.icons[i].bytes;
+            check(same && message.has_value() == c.icons.empty(),
+                  "parse_icons \"" + std::string(c.text) + "\": " + (message ? *message : "read") + got);
+    }
+}
+
+struct identifier_case {
+    const char* label;
+    bmplist::label_form form;
+    const char* want;
+};
+
+const identifier_case identifier_cases[] = {
+    {"my icon 2", bmplist::label_form::c, "my_icon_2"},   {"my icon 2", bmplist::label_form::assembler, "my_icon_2"},
+    {"2nd", bmplist::label_form::c, "_2nd"},              {"2nd", bmplist::label_form::assembler, "_2nd"},
+    {"int", bmplist::label_form::c, "int_"},              {"int", bmplist::label_form::assembler, "int"},
+    {"", bmplist::label_form::c, "_"},                    {"", bmplist::label_form::assembler, "_"},
+    {"_top.1", bmplist::label_form::assembler, "_top_1"}, {"a-b", bmplist::label_form::c, "a_b"},
+    {"caf\xc3\xa9", bmplist::label_form::assembler, "caf__"},  // a byte at a time, as tr in the Makefile
+};
+
+void identifiers()
+{
+    for (const identifier_case& c : identifier_cases) {
+        const std::string got = bmplist::identifier_for(c.label, c.form);
+        check(got == c.want, std::string("identifier_for \"") + c.label + "\" in " + (c.form == bmplist::label_form::c ? "C" : "assembler") +
+                                 ": " + got);
+    }
+}
 
 void read_back()
 {
@@ -116,6 +236,116 @@ void read_back()
     for (std::size_t i = 0; same && i < bytes.size(); ++i)
         same = bytes[i] == i / 3;
     check(same, "parse_listing reads every byte in C's octal, hex and decimal, and the array's name");
+}
+
+// Random pastes of several icons, each byte written in a form its line's tool
+// reads, between comments that hold braces, labels, ";" and "//": read back
+// as the bytes and labels they were written from, one icon for each.
+void mixtures()
+{
+    std::mt19937 random(5);
+    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    // v in base, two digits at least where wide, its letters capitals where upper.
+    const auto digits = [](unsigned v, unsigned base, bool upper = false, bool wide = false) {
+        const char* const set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        std::string s;
+        do
+            s.push_back(set[v % base]);
+        while ((v /= base) > 0);
+        if (wide && s.size() < 2)
+            s.push_back('0');
+        return std::string(s.rbegin(), s.rend());
+    };
+    const auto bits = [](unsigned v) {
+        std::string s;
+        for (; v > 0; v /= 2)
+            s.insert(s.begin(), static_cast<char>('0' + v % 2));
+        return s.empty() ? "0" : s;
+    };
+    // Entries each tool reads alike, then those only some read, by their
+    // value: the form is the test's, the value known before it is written.
+    const auto common = [&](unsigned v) -> std::string {
+        switch (pick(6)) {
+        case 0: return "$" + digits(v, 16);
+        case 1: return "$" + digits(v, 16, true, true);
+        case 2: return "0x" + digits(v, 16, false, true);
+        case 3: return digits(v, 10);
+        case 4: return "%" + bits(v);
+        default: return "0" + digits(v, 16, true) + "h";
+        }
+    };
+    enum class tool { bare, c, dasm, xa, z80, ca65 };
+    const auto entry = [&](tool t, unsigned v) -> std::string {
+        if (pick(2) == 0)
+            return t == tool::c && pick(2) ? "0" + digits(v, 8) : common(v);
+        switch (t) {
+        case tool::c: return pick(2) ? "0b" + bits(v) : "B" + bits(v);
+        case tool::dasm: return pick(2) ? "0" + digits(v, 8) : "#" + digits(v, 10);
+        case tool::xa: return pick(2) ? "&" + digits(v, 8) : "00" + digits(v, 10);
+        case tool::z80: return pick(2) ? "&" + digits(v, 16) : "#" + digits(v, 16);
+        case tool::ca65: return "00" + digits(v, 10);
+        default:
+            switch (pick(4)) {
+            case 0: return "&" + digits(v, 16);
+            case 1: return "#$" + digits(v, 16);
+            case 2: return "B" + bits(v);
+            default: return digits(v, 16, true) + "h";  // FFh where it starts with a letter, 3Ch where not
+            }
+        }
+    };
+    const char* comments[] = {" ; sprite {v2}", " // { b[] = {1};", " /* ; } a: .byte 9 */", " ; x: .byte $ff // {", ""};
+    const char* directives[] = {"dc.b", ".byt", "defb", "DB", ".byte", "!byte"};
+    const tool tools[] = {tool::dasm, tool::xa, tool::z80, tool::z80, tool::ca65, tool::ca65};
+    int wrong = 0, read = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::vector<bmplist::pasted_icon> want;
+        std::string text;
+        const std::string end = pick(3) ? "\n" : "\r\n";
+        for (std::size_t k = 0, count = 1 + pick(4); k < count; ++k) {
+            bmplist::pasted_icon icon;
+            const bool c = pick(3) == 0;
+            icon.label = k == 0 && pick(4) == 0 && !c ? "" : std::string(pick(2) ? "icon" : "B1") + std::to_string(k);
+            std::vector<unsigned> values(1 + pick(10));
+            for (unsigned& v : values)
+                v = static_cast<unsigned>(pick(3) ? random() % 256 : random() % 2 * 255), icon.bytes.push_back(static_cast<unsigned char>(v));
+            if (c) {
+                text += std::string(pick(2) ? "const unsigned char " : "static const uint8_t ") + icon.label + "[" + std::to_string(values.size()) +
+                        "] = {" + (pick(2) ? end : "");
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    text += entry(tool::c, values[i]) + (i + 1 < values.size() || pick(2) ? "," : "") + (pick(4) ? " " : comments[pick(4)] + end);
+                text += std::string("};") + comments[pick(5)] + end;
+            } else {
+                const std::size_t d = pick(std::size(directives));
+                const bool colon = pick(2) != 0;
+                std::size_t i = 0;
+                for (bool first = true; i < values.size(); first = false) {
+                    // A line of the directive, or a line of entries alone, read as a line with none.
+                    const bool bare = !first && pick(3) == 0;
+                    text += first && !icon.label.empty() ? icon.label + (colon ? ":" : "") + (colon && pick(2) ? end : "") : "";
+                    text += bare ? "  " : std::string(" ") + directives[d] + " ";
+                    for (std::size_t j = 0, m = 1 + pick(4); j < m && i < values.size(); ++j, ++i)
+                        text.append(j ? "," : "").append(entry(bare ? tool::bare : tools[d], values[i]));
+                    text += comments[pick(5)] + end;
+                }
+            }
+            want.push_back(icon);
+        }
+        std::vector<bmplist::pasted_icon> got;
+        const auto message = bmplist::parse_icons(text, got);
+        bool same = !message && got.size() == want.size();
+        for (std::size_t i = 0; same && i < got.size(); ++i)
+            same = got[i].label == want[i].label && got[i].bytes == want[i].bytes;
+        std::vector<unsigned char> all, merged;
+        std::string label;
+        std::string first;
+        for (const bmplist::pasted_icon& i : want)
+            all.insert(all.end(), i.bytes.begin(), i.bytes.end()), first = first.empty() ? i.label : first;
+        same = same && !bmplist::parse_listing(text, merged, label) && merged == all && label == first;
+        if (!same && wrong++ < 3)
+            std::printf("     %s\n     -> %s, %zu icons\n", text.c_str(), message ? message->c_str() : "read otherwise", got.size());
+        read += same;
+    }
+    check(wrong == 0, "random pastes of several icons in mixed forms: " + std::to_string(read) + " read as written, " + std::to_string(wrong) + " not");
 }
 
 // The bit each pixel of 6 to 31 lights in each window that holds it: bit k is
@@ -419,6 +649,9 @@ void properties()
 int main()
 {
     read_back();
+    icons_read();
+    identifiers();
+    mixtures();
     reach();
     flatten_and_grey();
     scaling();

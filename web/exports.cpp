@@ -349,3 +349,30 @@ EXPORT(bmplist_picture_size) result* bmplist_picture_size(std::uint32_t width, s
 {
     return refused(size_refused(width, height, turned != 0));
 }
+
+// Reads the listing of n characters at text into its icons. Parts: error (the
+// message, empty where the listing reads) and icons (JSON: an array of {label,
+// c, assembler, bytes}, label as pasted, c and assembler it made an
+// identifier of each form, bytes an array of numbers; empty where refused).
+EXPORT(bmplist_parse_icons) result* bmplist_parse_icons(const char* text, std::size_t n)
+{
+    std::vector<pasted_icon> icons;
+    const auto error = parse_icons(std::string(text, n), icons);
+    // Labels hold only a name's characters today; quoted anyway, so that no later label breaks the JSON.
+    const auto quoted = [](const std::string& s) {
+        std::string q = "\"";
+        for (const char ch : s)
+            q += ch == '"' || ch == '\\' ? std::string("\\") + ch : static_cast<unsigned char>(ch) < 0x20 ? std::string("?") : std::string(1, ch);
+        return q + "\"";
+    };
+    std::string data;
+    for (const pasted_icon& i : icons) {
+        std::string bytes;
+        for (const unsigned char b : i.bytes)
+            bytes += (bytes.empty() ? "" : ",") + std::to_string(b);
+        data += std::string(data.empty() ? "" : ",") + "{\"label\":" + quoted(i.label) + ",\"c\":" + quoted(identifier_for(i.label, label_form::c)) +
+                ",\"assembler\":" + quoted(identifier_for(i.label, label_form::assembler)) + ",\"bytes\":[" + bytes + "]}";
+    }
+    result* r = new_result();
+    return r != nullptr && add_copy(r, "error", error.value_or("")) && add_copy(r, "icons", "[" + data + "]") ? r : failed(r);
+}
