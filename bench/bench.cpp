@@ -1,11 +1,12 @@
 // Times bmplist against its I/O floor, cp, hexdump and, where given, an earlier
 // build on random bitmaps, its start-up and system calls against a plain
 // static program doing the same, the cost of a name at 1,000 and 100,000
-// names, and pictures: a PNG against ImageMagick's one-liner and against a
-// bitmap of the same rows, each figure beside its target; prints Markdown
-// tables of medians.
-// usage: bmplist_bench BMPLIST [ROUNDS] [--baseline EARLIER] [--packaged PACKAGED]
+// names and at 1,000 and 4,000 links into a folder the run cannot search, and
+// pictures: a PNG against ImageMagick's one-liner and against a bitmap of the
+// same rows, each figure beside its target; prints Markdown tables of medians.
+// usage: bmplist_bench BMPLIST [ROUNDS] [--baseline EARLIER] [--packaged PACKAGED] [--names]
 //   ROUNDS    5 when not given
+//   --names   only the cost of a name (names and links)
 //   EARLIER   another bmplist to time beside it, round by round (the build before a change)
 //   PACKAGED  the build the .deb holds, for the start-up table
 #include <sys/resource.h>
@@ -35,8 +36,11 @@ struct sample {
 };
 
 // Runs argv in dir with standard output to out (or /dev/null), standard error to
-// /dev/null, and returns its wall time and peak RSS.
-sample run(const std::vector<std::string>& argv, const fs::path& dir, const char* out = nullptr)
+// /dev/null, and returns its wall time and peak RSS; *status, where given, gets
+// its exit status (128 + the signal where one ended it), and any status is taken;
+// without it, a status other than 0 ends the benchmark.
+sample run(const std::vector<std::string>& argv, const fs::path& dir, const char* out = nullptr,
+           int* status_out = nullptr)
 {
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -58,7 +62,9 @@ sample run(const std::vector<std::string>& argv, const fs::path& dir, const char
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (status_out != nullptr)
+        *status_out = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "bmplist_bench: %s failed\n", argv[0].c_str());
         std::exit(1);
     }
@@ -229,6 +235,110 @@ const char* missed(bool met)
     return met ? "" : " (over its target)";
 }
 
+// The user the links' runs are made as: nobody, who may not search a folder of
+// root's of mode 0700 (root may search any).
+constexpr const char* as_nobody[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+// The median time a name costs: n links L0.bmp ... in a folder of mode 0777,
+// each to icon0.bmp ... in root's folder private of mode 0700, listed in one
+// run as nobody, to whom no link's end can be told: each name fails to open
+// (exit 1). Sets why (and returns -1) where the figure cannot be taken here.
+double per_link(const std::string& bmplist, const fs::path& dir, int n, int rounds, std::string& why)
+{
+    if (std::system("command -v setpriv >/dev/null") != 0) {
+        why = "setpriv is missing";
+        return -1;
+    }
+    if (geteuid() != 0) {
+        why = "the benchmark is not run as root, so setpriv cannot change to user 65534";
+        return -1;
+    }
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    const fs::path links = dir / "links", private_folder = dir / "private", program = dir / "bmplist";
+    fs::create_directory(links);
+    fs::create_directory(private_folder);
+    // The folder's own path from /tmp is searchable by anyone, bmplist a copy there
+    // (the build's folder may not be), links a folder nobody may write in.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(links, fs::perms::all);
+    fs::permissions(private_folder, fs::perms::owner_all);
+    fs::copy_file(bmplist, program);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    std::FILE* probe = std::fopen((private_folder / "probe").c_str(), "wb");
+    if (probe != nullptr)
+        std::fclose(probe);
+    std::vector<std::string> argv(std::begin(as_nobody), std::end(as_nobody));
+    int status = 0;
+    argv.emplace_back("true");
+    run(argv, dir, nullptr, &status);
+    if (status != 0) {
+        why = "setpriv cannot change to user 65534 here (exit " + std::to_string(status) + ")";
+        return -1;
+    }
+    argv.back() = "test";
+    argv.insert(argv.end(), {"-e", (private_folder / "probe").string()});
+    run(argv, dir, nullptr, &status);
+    if (status == 0) {
+        why = "user 65534 can still search a folder of root's of mode 0700 (privileges not dropped)";
+        return -1;
+    }
+    argv.resize(std::size(as_nobody));
+    argv.push_back(program.string());
+    char name[32];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "icon%d.bmp", i);
+        const fs::path end = private_folder / name;
+        std::snprintf(name, sizeof name, "L%d.bmp", i);
+        fs::create_symlink(end, links / name);
+        argv.emplace_back(name);
+    }
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < n; ++i)
+            for (const char* ending : {"out", "txt"}) {
+                std::snprintf(name, sizeof name, "L%d.%s", i, ending);
+                fs::remove(links / name);
+            }
+        sync();
+        times.push_back(run(argv, links, nullptr, &status).seconds);
+        if (status != 1) {
+            why = "bmplist as user 65534 on the links exited " + std::to_string(status) + ", not 1";
+            return -1;
+        }
+    }
+    return median(times) / n;
+}
+
+// The cost of a name in one run: at 1,000 and 100,000 bitmaps of one row each,
+// and at 1,000 and 4,000 links whose ends cannot be told; each beside its target.
+void name_costs(const std::string& bmplist, const fs::path& dir, int rounds)
+{
+    const double at_1000 = per_name(bmplist, dir, 1000, rounds), at_100000 = per_name(bmplist, dir, 100000, rounds);
+    std::string why;
+    double links_1000 = per_link(bmplist, dir, 1000, rounds, why), links_4000 = -1;
+    if (links_1000 >= 0)
+        links_4000 = per_link(bmplist, dir, 4000, rounds, why);
+    std::printf("\n| names, one run, new outputs, median of %d | per name | / per name at 1000 | target |\n"
+                "|---|---|---|---|\n", rounds);
+    const double plain = at_100000 / at_1000;
+    std::printf("| 1000 bitmaps of one row each | %.1f us | 1.00 | |\n", at_1000 * 1e6);
+    std::printf("| 100000 bitmaps of one row each | %.1f us | %.2f%s | <= 1.5 |\n", at_100000 * 1e6, plain,
+                missed(plain <= 1.5));
+    if (links_4000 < 0) {
+        std::printf("\n(no links' figure: %s)\n", why.c_str());
+        return;
+    }
+    const double linked = links_4000 / links_1000;
+    std::printf("| 1000 links into a folder the run cannot search, as nobody (each exit 1) | %.1f us | 1.00 | |\n",
+                links_1000 * 1e6);
+    std::printf("| 4000 links into a folder the run cannot search, as nobody (each exit 1) | %.1f us | %.2f%s "
+                "| <= 1.5 |\n", links_4000 * 1e6, linked, missed(linked <= 1.5));
+    std::printf("\n(links: L0.bmp ... -> private/icon0.bmp ..., private root's and of mode 0700; run under "
+                "`setpriv --reuid=65534 --regid=65534 --clear-groups`, its start counted)\n");
+}
+
 // What start-up and the binary gave, for the pictures' summary.
 struct startup_figures {
     double to_floor;
@@ -336,7 +446,8 @@ void pictures(const std::string& bmplist, const fs::path& dir, const startup_fig
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bmplist_bench BMPLIST [ROUNDS] [--baseline EARLIER] [--packaged PACKAGED]\n");
+        std::fprintf(stderr,
+                     "usage: bmplist_bench BMPLIST [ROUNDS] [--baseline EARLIER] [--packaged PACKAGED] [--names]\n");
         return 2;
     }
     const std::string bmplist = fs::absolute(argv[1]).string();
@@ -344,12 +455,15 @@ int main(int argc, char** argv)
     const std::string startup_floor = beside(bmplist, "bmplist_startup_floor").string();
     int rounds = 5;
     std::string baseline, packaged;
+    bool names_only = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--baseline" && i + 1 < argc)
             baseline = fs::absolute(argv[++i]).string();
         else if (a == "--packaged" && i + 1 < argc)
             packaged = fs::absolute(argv[++i]).string();
+        else if (a == "--names")
+            names_only = true;
         else
             rounds = std::atoi(argv[i]);
     }
@@ -362,6 +476,11 @@ int main(int argc, char** argv)
     }
     const fs::path dir = name.data();
     const bool paired = !baseline.empty();
+    if (names_only) {
+        name_costs(bmplist, dir, rounds);
+        fs::remove_all(dir);
+        return 0;
+    }
 
     std::printf("| bitmap | bmplist |%s I/O floor | cp | bmplist / I/O floor | bmplist / cp |%s hexdump on display.out "
                 "| hexdump / bmplist | peak RSS bmplist | peak RSS cp |\n",
@@ -499,13 +618,7 @@ int main(int argc, char** argv)
     std::printf("| bmplist, 1000 runs | %.4f s | %.2f |\n", median(many_runs), median(many_runs) / median(floor_run));
     std::printf("| floor, one run | %.4f s | 1.00 |\n", median(floor_run));
 
-    // The cost of a name at 1,000 and at 100,000 names, each of one row, in one run.
-    const double at_1000 = per_name(bmplist, dir, 1000, rounds), at_100000 = per_name(bmplist, dir, 100000, rounds);
-    std::printf("\n| names of one row each, one run, new outputs, median of %d | per name | / per name at 1000 |\n"
-                "|---|---|---|\n", rounds);
-    std::printf("| 1000 names | %.1f us | 1.00 |\n", at_1000 * 1e6);
-    std::printf("| 100000 names | %.1f us | %.2f |\n", at_100000 * 1e6, at_100000 / at_1000);
-
+    name_costs(bmplist, dir, rounds);
     pictures(bmplist, dir, startup);
     fs::remove_all(dir);
     return 0;
