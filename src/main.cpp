@@ -305,11 +305,12 @@ bool convert(const std::string& name, const options& o, run_files& run, preview_
 {
     file bitmap{name}, packed{beside(name, ".out")}, listing{beside(name, ".txt")}, header{beside(name, ".h")};
     if (open_input(bitmap, run)) {
-        // A missing input's outputs are emptied, so that none looks up to date, and never created.
-        open_output(packed, run, !bitmap.missing);
-        open_output(listing, run, !bitmap.missing);
+        // The outputs of an input that cannot be opened (missing, unreadable) are emptied, so that none looks
+        // up to date, and never created.
+        open_output(packed, run, bitmap.fd >= 0);
+        open_output(listing, run, bitmap.fd >= 0);
         if (o.c_out)
-            open_output(header, run, !bitmap.missing);
+            open_output(header, run, bitmap.fd >= 0);
     }
     if (bitmap.missing && name.find_first_of("*?[") != std::string::npos)
         print(message(name, "hint", "no file matches this pattern, so the shell passed it on as it stands"));
