@@ -584,6 +584,19 @@ group_names() {
         "$(printf '\xe2\x9b\xbb').bmp: cannot open for reading: No such file or directory" ''
     [ ${#emu[@]} -gt 0 ] || row "a usage error on such a name quotes it once" '' "\$'x\\n.webp'" 2 "\"x\\x0a.webp\" $no_ending" untouched
     [ ${#emu[@]} -gt 0 ] || row "a name in UTF-8 is shown as it is" '' "\$'h\\303\\251llo.bmp'" 1 "h$(printf '\303\251')llo.bmp: cannot open for reading: No such file or directory" ''
+    # A lead byte that starts no valid sequence (e0 takes a0 to bf next) stays as it is, and the C1 byte 9b after
+    # it is a control; a whole three-byte sequence holding no C1 (e0 a4 95, U+0915) is shown plain.
+    [ ${#emu[@]} -gt 0 ] || row "a C1 byte after a lead byte that starts no valid sequence, quoted" '' "\$'\\xe0\\x9b31m.bmp'" 1 \
+        "\"$(printf '\xe0')\\x9b31m.bmp\": cannot open for reading: No such file or directory" ''
+    [ ${#emu[@]} -gt 0 ] || row "a whole sequence whose bytes hold no C1 control, as it is" '' "\$'\\xe0\\xa4\\x95.bmp'" 1 \
+        "$(printf '\xe0\xa4\x95').bmp: cannot open for reading: No such file or directory" ''
+    # A pattern that matched nothing reaches the program as it stands: it says so, and creates nothing. (A
+    # Windows name cannot hold * or ?, so there only [ makes a name that is missing.)
+    local pattern=': cannot open for reading: No such file or directory|PATTERN: hint: no file matches this pattern, so the shell passed it on as it stands'
+    [ ${#emu[@]} -gt 0 ] || row "--strict icons/*.bmp, no bitmap there: nothing created, the pattern hint" 'mkdir icons' '--strict icons/*.bmp' 1 \
+        "icons/*.bmp${pattern//PATTERN/icons/*.bmp}" untouched
+    row "--strict icons/[ab].bmp, no bitmap there: nothing created, the pattern hint" 'mkdir icons' '--strict icons/[ab].bmp' 1 \
+        "icons/[ab].bmp${pattern//PATTERN/icons/[ab].bmp}" untouched
     printf '==> a.bmp <==\n' >"$work/two.preview"
     reference_preview "$work/q.bmp" "$Q"
     reference_preview "$work/example.bmp" "$EXAMPLE"
@@ -614,6 +627,11 @@ group_failures() {
     local open_r='cannot open for reading' open_w='cannot open for writing'
     row "a missing bitmap, not created; display.out emptied, display.txt not created" 'printf earlier >display.out' '' 1 \
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt=absent"
+    row "a missing bitmap with an earlier display.out and display.txt: both emptied, not removed" \
+        'printf earlier >display.out; printf "\$1\r\n" >display.txt' '' 1 \
+        "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
+    row "a missing bitmap, --c, no earlier files: none created" '' --c 1 \
+        "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out=absent display.txt=absent display.h=absent"
     row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: {os}" "display.out= display.txt="
     row "a directory as display.out: the rows converted are listed all the same" 'put display.bmp $Q; mkdir display.out' '' 1 \
         "display.out: $open_w: {os}" "display.out=dir display.txt=$(txt '$20,$1')"
@@ -675,6 +693,15 @@ group_same_file() {
     # Standard error into one of the files: the messages go nowhere, and the run fails.
     row "standard error appended to a.bmp: a.bmp is kept, the run fails" 'put a.bmp $Q' 'a.bmp missing.bmp 2>>a.bmp' 1 \
         '' "a.bmp=$Q a.out=$Q_OUT a.txt=$qtxt"
+    # On every path: a usage error's message into the input goes nowhere (the status is still 2), and --help or
+    # --version into it writes nothing there and fails.
+    row "--bogus a.bmp 2<>a.bmp: a.bmp kept, exit 2" 'put a.bmp $Q' '--bogus a.bmp 2<>a.bmp' 2 '' "a.bmp=$Q a.out=absent a.txt=absent"
+    row "a.bmp logo.xyz 2<>a.bmp: a.bmp kept, exit 2" 'put a.bmp $Q' 'a.bmp logo.xyz 2<>a.bmp' 2 '' "a.bmp=$Q a.out=absent a.txt=absent"
+    local args
+    for args in --help --version; do
+        row "$args a.bmp 1<>a.bmp: a.bmp kept, exit 1" 'put a.bmp $Q' "$args a.bmp 1<>a.bmp" 1 \
+            'standard output: it is the same file as a.bmp' "a.bmp=$Q a.out=absent a.txt=absent"
+    done
     # Standard output is held against every file of the run before the first preview byte.
     row "--preview >>b.bmp: no preview at all, b.bmp converted as it was" 'put a.bmp $Q; put b.bmp $Q' '--preview a.bmp b.bmp >>b.bmp' 1 \
         "standard output: it is the same file as b.bmp" "b.bmp=$Q a.out=$Q_OUT a.txt=$qtxt b.out=$Q_OUT b.txt=$qtxt"
@@ -763,6 +790,10 @@ group_posix() {
     for args in --help --version --preview; do
         row "$args on a full standard output fails" 'put display.bmp $Q' "$args >/dev/full" 1 'standard output: write error: No space left on device' ''
     done
+    # Warnings that cannot be written are lost, which fails the run; a run with nothing to say does not fail.
+    row "warnings onto a full standard error: exit 1, the files complete" 'put display.bmp $EXAMPLE' 'display.bmp 2>/dev/full' 1 '' \
+        "display.out=82fd display.txt=$(txt '$82,$fd')"
+    row "no warning, a full standard error: exit 0" 'put display.bmp $Q' 'display.bmp 2>/dev/full' 0 '' "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
 }
 
 # Standard streams, FIFOs and readers that leave: no open waits, no file lands
