@@ -434,11 +434,12 @@ group_preview() {
     row "display.out a link to /dev/null: the run and its preview succeed, and the rows converted are listed" \
         'put display.bmp $Q; ln -s /dev/null display.out' --preview 0 '' "display.txt=$(txt '$20,$1')" "@$work/q.preview"
     # A reader of display.txt that makes display.bmp longer before the preview:
-    # the preview still shows the rows converted, each beside its own byte.
+    # the change is found after the last read and ends the name, and the
+    # preview still shows the rows converted, each beside its own byte.
     reference_preview "$work/grown.bmp" "$(bmp_header height=20000)$(random_rows 20000)"
-    row "display.bmp grows before the preview: the lines of the rows converted" \
+    row "display.bmp grows before the preview: changed while it was read, the lines of the rows converted" \
         "cp '$work/grown.bmp' display.bmp; mkfifo display.txt; reader display.txt 'head -c 1 >/dev/null; head -c 4000 /dev/urandom >>display.bmp; cat >/dev/null'" \
-        --preview 0 "$(random_warned 20000)" '' "@$work/grown.preview"
+        --preview 1 'display.bmp: changed while it was read' '' "@$work/grown.preview"
     # Random rows around the preview's block, against the reference.
     local n
     for n in 1 4095 4096 4097 10000; do
@@ -560,7 +561,7 @@ group_names() {
     row "a name in capitals: .BMP" 'put A.BMP $Q' 'A.BMP' 0 '' "A.out=$Q_OUT A.txt=$qtxt"
     row "a name after --" 'put ./-a.bmp $Q' '-- -a.bmp' 0 '' "-a.out=$Q_OUT"
     row "a failed name does not stop the next" 'put a.bmp $Q' 'missing.bmp a.bmp' 1 \
-        'missing.bmp: cannot open for reading: No such file or directory' "missing.out= missing.txt= a.out=$Q_OUT a.txt=$qtxt"
+        'missing.bmp: cannot open for reading: No such file or directory' "missing.out=absent missing.txt=absent a.out=$Q_OUT a.txt=$qtxt"
     row "--strict: a warning in one name fails the run" 'put a.bmp $Q; mkdir dir; put dir/b.bmp $EXAMPLE' '--strict dir/b.bmp a.bmp' 1 \
         "dir/b.bmp: warning: pixels set in columns 0 to 5 in 1 of 2 rows; $early|dir/b.bmp: hint: $drawn|dir/b.bmp: warning: in 2 of 2 rows $blurred" "$both"
     row "a usage error anywhere: no name is converted" 'put a.bmp $Q' 'a.bmp picture.webp' 2 "'picture.webp' $no_ending" untouched
@@ -570,7 +571,9 @@ group_names() {
     # message, nothing for the terminal. Windows names hold no control characters.
     [ ${#emu[@]} -eq 0 ] || skip_case "names with control characters" "Windows names cannot hold them"
     [ ${#emu[@]} -gt 0 ] || row "a name with a line feed, quoted" '' "\$'a\\nb.bmp'" 1 '"a\x0ab.bmp": cannot open for reading: No such file or directory' ''
-    [ ${#emu[@]} -gt 0 ] || row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 '"\x1b[31mred.bmp": cannot open for reading: No such file or directory' ""
+    # (its "[" makes it a pattern that names no file, as the shell passes such a one on)
+    [ ${#emu[@]} -gt 0 ] || row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 \
+        '"\x1b[31mred.bmp": cannot open for reading: No such file or directory|"\x1b[31mred.bmp": hint: no file matches this pattern, so the shell passed it on as it stands' ""
     [ ${#emu[@]} -gt 0 ] || row "a name with a C1 control byte, quoted" '' "\$'\\x9b31m.bmp'" 1 '"\x9b31m.bmp": cannot open for reading: No such file or directory' ''
     [ ${#emu[@]} -gt 0 ] || row "a name with a C1 control in UTF-8, quoted" '' "\$'\\xc2\\x9b.bmp'" 1 '"\xc2\x9b.bmp": cannot open for reading: No such file or directory' ''
     # A byte 80 to 9f is a C1 control unless it continues a UTF-8 sequence: after
@@ -581,6 +584,19 @@ group_names() {
         "$(printf '\xe2\x9b\xbb').bmp: cannot open for reading: No such file or directory" ''
     [ ${#emu[@]} -gt 0 ] || row "a usage error on such a name quotes it once" '' "\$'x\\n.webp'" 2 "\"x\\x0a.webp\" $no_ending" untouched
     [ ${#emu[@]} -gt 0 ] || row "a name in UTF-8 is shown as it is" '' "\$'h\\303\\251llo.bmp'" 1 "h$(printf '\303\251')llo.bmp: cannot open for reading: No such file or directory" ''
+    # A lead byte that starts no valid sequence (e0 takes a0 to bf next) stays as it is, and the C1 byte 9b after
+    # it is a control; a whole three-byte sequence holding no C1 (e0 a4 95, U+0915) is shown plain.
+    [ ${#emu[@]} -gt 0 ] || row "a C1 byte after a lead byte that starts no valid sequence, quoted" '' "\$'\\xe0\\x9b31m.bmp'" 1 \
+        "\"$(printf '\xe0')\\x9b31m.bmp\": cannot open for reading: No such file or directory" ''
+    [ ${#emu[@]} -gt 0 ] || row "a whole sequence whose bytes hold no C1 control, as it is" '' "\$'\\xe0\\xa4\\x95.bmp'" 1 \
+        "$(printf '\xe0\xa4\x95').bmp: cannot open for reading: No such file or directory" ''
+    # A pattern that matched nothing reaches the program as it stands: it says so, and creates nothing. (A
+    # Windows name cannot hold * or ?, so there only [ makes a name that is missing.)
+    local pattern=': cannot open for reading: No such file or directory|PATTERN: hint: no file matches this pattern, so the shell passed it on as it stands'
+    [ ${#emu[@]} -gt 0 ] || row "--strict icons/*.bmp, no bitmap there: nothing created, the pattern hint" 'mkdir icons' '--strict icons/*.bmp' 1 \
+        "icons/*.bmp${pattern//PATTERN/icons/*.bmp}" untouched
+    row "--strict icons/[ab].bmp, no bitmap there: nothing created, the pattern hint" 'mkdir icons' '--strict icons/[ab].bmp' 1 \
+        "icons/[ab].bmp${pattern//PATTERN/icons/[ab].bmp}" untouched
     printf '==> a.bmp <==\n' >"$work/two.preview"
     reference_preview "$work/q.bmp" "$Q"
     reference_preview "$work/example.bmp" "$EXAMPLE"
@@ -609,8 +625,13 @@ ROWS
 # Failures: one line for each step that fails, in the order of the steps.
 group_failures() {
     local open_r='cannot open for reading' open_w='cannot open for writing'
-    row "a missing bitmap, not created; display.out emptied" 'printf earlier >display.out' '' 1 \
+    row "a missing bitmap, not created; display.out emptied, display.txt not created" 'printf earlier >display.out' '' 1 \
+        "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt=absent"
+    row "a missing bitmap with an earlier display.out and display.txt: both emptied, not removed" \
+        'printf earlier >display.out; printf "\$1\r\n" >display.txt' '' 1 \
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
+    row "a missing bitmap, --c, no earlier files: none created" '' --c 1 \
+        "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out=absent display.txt=absent display.h=absent"
     row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: {os}" "display.out= display.txt="
     row "a directory as display.out: the rows converted are listed all the same" 'put display.bmp $Q; mkdir display.out' '' 1 \
         "display.out: $open_w: {os}" "display.out=dir display.txt=$(txt '$20,$1')"
@@ -672,48 +693,62 @@ group_same_file() {
     # Standard error into one of the files: the messages go nowhere, and the run fails.
     row "standard error appended to a.bmp: a.bmp is kept, the run fails" 'put a.bmp $Q' 'a.bmp missing.bmp 2>>a.bmp' 1 \
         '' "a.bmp=$Q a.out=$Q_OUT a.txt=$qtxt"
+    # On every path: a usage error's message into the input goes nowhere (the status is still 2), and --help or
+    # --version into it writes nothing there and fails.
+    row "--bogus a.bmp 2<>a.bmp: a.bmp kept, exit 2" 'put a.bmp $Q' '--bogus a.bmp 2<>a.bmp' 2 '' "a.bmp=$Q a.out=absent a.txt=absent"
+    row "a.bmp logo.xyz 2<>a.bmp: a.bmp kept, exit 2" 'put a.bmp $Q' 'a.bmp logo.xyz 2<>a.bmp' 2 '' "a.bmp=$Q a.out=absent a.txt=absent"
+    local args
+    for args in --help --version; do
+        row "$args a.bmp 1<>a.bmp: a.bmp kept, exit 1" 'put a.bmp $Q' "$args a.bmp 1<>a.bmp" 1 \
+            'standard output: it is the same file as a.bmp' "a.bmp=$Q a.out=absent a.txt=absent"
+    done
     # Standard output is held against every file of the run before the first preview byte.
     row "--preview >>b.bmp: no preview at all, b.bmp converted as it was" 'put a.bmp $Q; put b.bmp $Q' '--preview a.bmp b.bmp >>b.bmp' 1 \
         "standard output: it is the same file as b.bmp" "b.bmp=$Q a.out=$Q_OUT a.txt=$qtxt b.out=$Q_OUT b.txt=$qtxt"
     row "--preview >a.txt: no preview, and a.txt is the listing" 'put a.bmp $Q; put b.bmp $Q' '--preview a.bmp b.bmp >a.txt' 1 \
         "standard output: it is the same file as a.txt" "a.txt=$qtxt b.txt=$qtxt"
     # No output is written through a link to a missing file, as cp refuses to:
-    # nothing is created through it, however its target is spelt. (Wine shows
-    # a Windows program no such link, only a name it cannot create anew.)
-    row "display.out a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.out' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $dangling" "display.bmp=absent display.txt="
+    # nothing is created through it, however its target is spelt, and where
+    # it leads to a missing input of the run (b.bmp), that input is not made
+    # by an output's bytes. (Wine shows a Windows program no such link, only
+    # a name it cannot create anew.) A missing input creates no file of its own.
+    local missing_b='b.bmp: cannot open for reading: No such file or directory'
+    row "display.out a symbolic link to a missing display.bmp: nothing created, nothing said of display.out" 'ln -s display.bmp display.out' '' 1 \
+        "display.bmp: cannot open for reading: No such file or directory" "display.bmp=absent display.txt=absent"
     row "a.out a link to a missing b.bmp: b.bmp not created" 'put a.bmp $Q; ln -s b.bmp a.out' 'a.bmp b.bmp' 1 \
-        "a.out: $dangling|b.bmp: cannot open for reading: No such file or directory" \
-        "b.bmp=absent a.txt=$qtxt b.out= b.txt="
+        "a.out: $dangling|$missing_b" \
+        "b.bmp=absent a.txt=$qtxt b.out=absent b.txt=absent"
     local target
-    for target in ./display.bmp '$PWD/display.bmp' '../$(basename "$PWD")/display.bmp' sub/../display.bmp d/display.bmp; do
-        row "display.out a symbolic link to $target, missing: nothing created" "mkdir sub; ln -s . d; ln -s $target display.out" '' 1 \
-            "display.bmp: cannot open for reading: No such file or directory|display.out: $dangling" \
-            "display.bmp=absent display.txt="
+    for target in ./b.bmp '$PWD/b.bmp' '../$(basename "$PWD")/b.bmp' sub/../b.bmp d/b.bmp; do
+        row "display.out a symbolic link to $target, missing: nothing created" "put display.bmp \$Q; mkdir sub; ln -s . d; ln -s $target display.out" \
+            'display.bmp b.bmp' 1 "display.out: $dangling|$missing_b" \
+            "b.bmp=absent display.txt=$qtxt b.out=absent b.txt=absent"
     done
-    row "display.txt a symbolic link to a missing display.bmp: nothing created" 'ln -s display.bmp display.txt' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.txt: $dangling" "display.bmp=absent display.out="
-    row "a chain of links to a missing display.bmp" 'ln -s display.bmp link; ln -s link display.out' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $dangling" "display.bmp=absent"
-    row "display.bmp a link to a missing target.bmp, display.out a link to display.bmp: target.bmp not created" \
-        'ln -s target.bmp display.bmp; ln -s display.bmp display.out' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $dangling" "target.bmp=absent"
+    row "display.txt a symbolic link to a missing b.bmp: nothing created" 'put display.bmp $Q; ln -s b.bmp display.txt' 'display.bmp b.bmp' 1 \
+        "display.txt: $dangling|$missing_b" "b.bmp=absent display.out=$Q_OUT b.out=absent b.txt=absent"
+    row "a chain of links to a missing b.bmp" 'put display.bmp $Q; ln -s b.bmp link; ln -s link display.out' 'display.bmp b.bmp' 1 \
+        "display.out: $dangling|$missing_b" "b.bmp=absent display.txt=$qtxt"
+    row "b.bmp a link to a missing target.bmp, a.out a link to b.bmp: target.bmp not created" \
+        'put a.bmp $Q; ln -s target.bmp b.bmp; ln -s b.bmp a.out' 'a.bmp b.bmp' 1 \
+        "a.out: $dangling|$missing_b" "target.bmp=absent a.txt=$qtxt b.out=absent b.txt=absent"
     row "a link to a missing file that is no input: nothing created through it either" 'put display.bmp $Q; mkdir out; ln -s out/new.txt display.txt' '' 1 \
         "display.txt: $dangling" "out/new.txt=absent display.out=$Q_OUT"
-    # An input that is a link to a missing file, which an output would create: the new output is removed again.
-    row "display.bmp a link to a missing display.out: display.out is not created" 'ln -s display.out display.bmp' '' 1 \
-        "display.bmp: cannot open for reading: No such file or directory|display.out: $same_bmp" "display.out=absent display.txt="
-    # Another name's output, found by where the input's links end (a.out, through a chain and a directory). Wine
-    # shows a Windows program no link to a missing file: there a.out is a.bmp's, and b.bmp, a.out by then, is not read.
-    local chain='put a.bmp $Q; mkdir d; ln -s ../a.out d/c; ln -s d/c b.bmp'
-    if [ ${#emu[@]} -eq 0 ]; then
-        row "b.bmp a chain of links to a missing a.out: a.out is not kept" "$chain" 'a.bmp b.bmp' 1 \
-            "a.out: cannot open for writing: it is the same file as b.bmp|b.bmp: cannot open for reading: No such file or directory" \
-            "a.out=absent a.txt=$(txt_of "$Q_OUT") b.out= b.txt="
-    else
-        row "b.bmp a chain of links to a missing a.out: b.bmp is not read, for it is a.out by then" "$chain" 'a.bmp b.bmp' 1 \
-            "b.bmp: cannot open for reading: it is the same file as a.out" "a.out=$Q_OUT a.txt=$(txt_of "$Q_OUT") b.out=absent b.txt=absent"
-    fi
+    # An input that is a link to a missing file, which an output would create: natively the new output is removed
+    # again. Another name's output, found by where the input's links end (a.out, directly, and through a chain and
+    # a directory). Wine shows a Windows program no link to a missing file: there a.out is a.bmp's, and b.bmp, a.out
+    # by then, is not read.
+    local link chain
+    for link in 'ln -s a.out b.bmp' 'mkdir d; ln -s ../a.out d/c; ln -s d/c b.bmp'; do
+        chain="a link"; [[ $link != *d/c* ]] || chain="a chain of links"
+        if [ ${#emu[@]} -eq 0 ]; then
+            row "b.bmp $chain to a missing a.out: a.out is not kept" "put a.bmp \$Q; $link" 'a.bmp b.bmp' 1 \
+                "a.out: cannot open for writing: it is the same file as b.bmp|$missing_b" \
+                "a.out=absent a.txt=$(txt_of "$Q_OUT") b.out=absent b.txt=absent"
+        else
+            row "b.bmp $chain to a missing a.out: b.bmp is not read, for it is a.out by then" "put a.bmp \$Q; $link" 'a.bmp b.bmp' 1 \
+                "b.bmp: cannot open for reading: it is the same file as a.out" "a.out=$Q_OUT a.txt=$(txt_of "$Q_OUT") b.out=absent b.txt=absent"
+        fi
+    done
 }
 
 # Cases that need POSIX: an unprivileged user (root ignores file modes), /dev/full.
@@ -738,8 +773,8 @@ group_posix() {
         'put display.bmp $Q; chmod 600 display.bmp; ln display.bmp display.out; chmod 200 display.bmp; [ "$(id -u)" != 0 ] || chown 65534 display.bmp' '' 1 \
         'display.bmp: cannot open for reading: Permission denied|display.out: cannot open for writing: it is the same file as display.bmp' \
         "display.out=$Q display.txt="
-    row "a directory that admits no new file" 'chmod 555 .' '' 1 \
-        'display.bmp: cannot open for reading: No such file or directory|display.out: cannot open for writing: Permission denied|display.txt: cannot open for writing: Permission denied' \
+    row "a directory that admits no new file" 'put display.bmp $Q; chmod 555 .' '' 1 \
+        'display.out: cannot open for writing: Permission denied|display.txt: cannot open for writing: Permission denied' \
         "display.out=absent display.txt=absent"
     # New files keep their owner's read and write whatever the umask, so that
     # the next run can read and replace them (the second run here).
@@ -755,6 +790,10 @@ group_posix() {
     for args in --help --version --preview; do
         row "$args on a full standard output fails" 'put display.bmp $Q' "$args >/dev/full" 1 'standard output: write error: No space left on device' ''
     done
+    # Warnings that cannot be written are lost, which fails the run; a run with nothing to say does not fail.
+    row "warnings onto a full standard error: exit 1, the files complete" 'put display.bmp $EXAMPLE' 'display.bmp 2>/dev/full' 1 '' \
+        "display.out=82fd display.txt=$(txt '$82,$fd')"
+    row "no warning, a full standard error: exit 0" 'put display.bmp $Q' 'display.bmp 2>/dev/full' 0 '' "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
 }
 
 # Standard streams, FIFOs and readers that leave: no open waits, no file lands
@@ -920,11 +959,14 @@ group_edges() {
         row "$w.bmp converts to $w.out and $w.txt" "put '$w.bmp' \$Q" "'$w.bmp'" 0 '' "$w.out=$Q_OUT $w.txt=$qtxt"
         row "$w.bmp: its warnings name it as given" "put '$w.bmp' \$EXAMPLE" "'$w.bmp'" 0 "${example_warned//display.bmp/$w.bmp}" \
             "$w.out=82fd $w.txt=$(txt '$82,$fd')"
-        row "a missing $w.bmp is named as given, and not created" '' "'$w.bmp'" 1 "$w.bmp: cannot open for reading: No such file or directory" \
+        row "a missing $w.bmp is named as given, and not created; its earlier files are emptied" \
+            "printf earlier >'$w.out'; printf earlier >'$w.txt'" "'$w.bmp'" 1 "$w.bmp: cannot open for reading: No such file or directory" \
             "$w.bmp=absent $w.out= $w.txt="
+        row "a missing $w.bmp creates no file" '' "'$w.bmp'" 1 "$w.bmp: cannot open for reading: No such file or directory" \
+            "$w.bmp=absent $w.out=absent $w.txt=absent"
     done
     row "ikona-ż.bmp is not ikona-z.bmp" 'put ikona-z.bmp $Q' "'ikona-ż.bmp'" 1 'ikona-ż.bmp: cannot open for reading: No such file or directory' \
-        "ikona-z.out=absent ikona-ż.out="
+        "ikona-z.out=absent ikona-ż.out=absent"
     { printf '==> ikona-ż.bmp <==\n'; cat "$work/q.preview"; printf '\n==> アイコン.bmp <==\n'; cat "$work/q.preview"; } >"$work/names.preview"
     row "--preview of two such names: each under its name" 'put ikona-ż.bmp $Q; put アイコン.bmp $Q' "--preview 'ikona-ż.bmp' 'アイコン.bmp'" 0 '' \
         "ikona-ż.out=$Q_OUT アイコン.out=$Q_OUT" "@$work/names.preview"
@@ -944,7 +986,7 @@ group_edges() {
       for line in "${lines[@]}"; do printf 'bmplist: %s%s' "$line" "$eol"; done
       printf '\n==> b.bmp <==\n'; cat "$work/q.preview"; } >"$work/order.preview"
     row "--preview: a name's lines, then its warnings; a failed name has no block" 'put a.bmp $EXAMPLE; put b.bmp $Q' \
-        '--preview a.bmp missing.bmp b.bmp 2>&1' 1 '' "missing.out= missing.txt= b.out=$Q_OUT" "@$work/order.preview"
+        '--preview a.bmp missing.bmp b.bmp 2>&1' 1 '' "missing.out=absent missing.txt=absent b.out=$Q_OUT" "@$work/order.preview"
     { printf '==> a.bmp <==\n'; cat "$work/q.preview"; } >"$work/first.preview"
     row "--preview missing.bmp a.bmp: no blank line before the first block" 'put a.bmp $Q' '--preview missing.bmp a.bmp' 1 \
         'missing.bmp: cannot open for reading: No such file or directory' "a.out=$Q_OUT" "@$work/first.preview"
@@ -987,14 +1029,15 @@ ROWS
         '' "got.out=$Q_OUT display.txt=$qtxt"
     # One pass: display.bmp zeroed while its listing waits for the reader of
     # display.txt (more than a pipe holds), so a second read would see zeros;
-    # the preview shows the rows converted.
+    # the change is found after the last read and ends the name, and the
+    # preview and the files show the rows converted.
     local n=40000 ones
     ones=$(yes 00000001 | head -n "$n" | tr -d '\n')
     reference_preview "$work/ones.bmp" "$(bmp_header height="$n")$ones"
     local want="head -c $n /dev/zero | tr '\\0' '\\1' >want.out; { yes '\$1' | head -n $n | paste -sd, | tr -d '\\n'; printf '\\r\\n'; } >want.txt"
-    row "display.bmp zeroed during the run: the preview shows the rows converted" \
+    row "display.bmp zeroed during the run: changed while it was read, the preview shows the rows converted" \
         "cp '$work/ones.bmp' display.bmp; $want; mkfifo display.txt; reader display.txt 'head -c 1 >got.tmp; truncate -s 62 display.bmp; head -c $((4 * n)) /dev/zero >>display.bmp; cat >>got.tmp; mv got.tmp got.txt'" \
-        "--preview$after_reader" 0 '' "display.out=@want.out got.txt=@want.txt" "@$work/ones.preview"
+        "--preview$after_reader" 1 'display.bmp: changed while it was read' "display.out=@want.out got.txt=@want.txt" "@$work/ones.preview"
     # A failed step ends its name's preview there, and its message follows.
     reference_preview "$work/q.bmp" "$Q"
     { printf '==> a.bmp <==\n'; cat "$work/q.preview"; printf '\n==> b.bmp <==\n'
@@ -1002,31 +1045,32 @@ ROWS
     row "--preview, b.txt on a full disk: b's preview ends at its header, the message follows" \
         'put a.bmp $Q; put b.bmp $Q; ln -s /dev/full b.txt' '--preview a.bmp b.bmp 2>&1' 1 '' "a.out=$Q_OUT a.txt=$qtxt b.out=$Q_OUT" "@$work/failed.preview"
 
-    # Links to a missing display.bmp that no path string resolves.
-    local dangling='display.bmp: cannot open for reading: No such file or directory|display.out: cannot open for writing: not writing through a dangling symbolic link'
+    # Links to a missing input of the run, b.bmp, that no path string resolves, beside a display.bmp that is
+    # there, so that its outputs are opened: display.out, the link, is refused, display.txt written.
+    local dangling='display.out: cannot open for writing: not writing through a dangling symbolic link|b.bmp: cannot open for reading: No such file or directory'
     local long i
     long=$(printf 'd%.0s' {1..250})
     row "a working directory of 17 directories of 250 characters: nothing created through the link" '' \
-        "--version >/dev/null && for i in {1..17}; do mkdir $long && cd $long || exit 9; done && ln -s display.bmp display.out && \"\$prog\"; s=\$?; ls; exit \$s" 1 \
-        "$dangling" '' $'display.out\ndisplay.txt\n'
+        "--version >/dev/null && for i in {1..17}; do mkdir $long && cd $long || exit 9; done && put display.bmp \$Q && ln -s b.bmp display.out && \"\$prog\" display.bmp b.bmp; s=\$?; ls; cat display.txt; exit \$s" 1 \
+        "$dangling" '' $'display.bmp\ndisplay.out\ndisplay.txt\n$20,$1\r\n'
     local as_user=()
     [ "$(id -u)" != 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     if [ "$(id -u)" = 0 ] && ! "${as_user[@]}" true 2>/dev/null; then
         skip_case "a parent the user may not search" "setpriv cannot drop to an unprivileged user"
     else
         # (root may search any directory: the run is that of an unprivileged user)
-        row "a parent the user may not search: nothing created through the link" 'mkdir -p P/pub; chmod 777 P/pub' \
-            "--version >/dev/null && cd P/pub && ln -s display.bmp display.out && chmod 600 .. && ${as_user[*]} \"\$prog\"; s=\$?; chmod 755 ..; exit \$s" 1 \
-            "$dangling" "P/pub/display.bmp=absent P/pub/display.txt="
+        row "a parent the user may not search: nothing created through the link" 'mkdir -p P/pub; chmod 777 P/pub; put P/pub/display.bmp $Q; chmod 644 P/pub/display.bmp' \
+            "--version >/dev/null && cd P/pub && ln -s b.bmp display.out && chmod 600 .. && ${as_user[*]} \"\$prog\" display.bmp b.bmp; s=\$?; chmod 755 ..; exit \$s" 1 \
+            "$dangling" "P/pub/b.bmp=absent P/pub/display.txt=$qtxt P/pub/b.out=absent P/pub/b.txt=absent"
     fi
     if [ "$(id -u)" != 0 ]; then
         skip_case "a bind mount" "mount --bind needs root"
     elif ! unshare -m true 2>/dev/null; then
         skip_case "a bind mount" "unshare -m is not permitted here"
     else
-        row "a bind mount: nothing created through a link into it" 'mkdir A B; ln -s ../B/display.bmp A/display.out' \
-            "--version >/dev/null && unshare -m sh -c 'mount --bind A B && cd A && exec \"\$0\"' \"\$prog\"" 1 \
-            "$dangling" "A/display.bmp=absent B/display.bmp=absent A/display.txt="
+        row "a bind mount: nothing created through a link into it" 'mkdir A B; put A/display.bmp $Q; ln -s ../B/b.bmp A/display.out' \
+            "--version >/dev/null && unshare -m sh -c 'mount --bind A B && cd A && exec \"\$0\" display.bmp b.bmp' \"\$prog\"" 1 \
+            "$dangling" "A/b.bmp=absent B/b.bmp=absent A/display.txt=$qtxt A/b.out=absent"
     fi
 }
 
@@ -1141,8 +1185,9 @@ group_picture_options() {
     done
     # Rec. 601 greys: red 0.299 x 255 = 76.2 and blue 29.1 are lit, green 149.7 not.
     row "red, green and blue by their greys" "draw c.png mode=RGB r=ff0000 g=00ff00 b=0000ff rgbrgb.." c.png 0 '' "c.out=b4"
-    row "--invert: the smiley's background lit" "draw icon.png $SMILEY" '--invert icon.png' 0 \
-        "icon.png: warning: 38 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: $lit_hint" \
+    # The hint follows the options given: here the way out is to leave --invert out.
+    row "--invert: the smiley's background lit, the hint to leave out --invert" "draw icon.png $SMILEY" '--invert icon.png' 0 \
+        "icon.png: warning: 38 of the 64 display pixels of the rows shown as drawn are set; a drawing dark on light lists its background [mostly-set]|icon.png: hint: for a drawing dark on light leave out --invert, or where it is meant to be mostly lit, --allow mostly-set" \
         "icon.out=c3bd5a7e5a66bdc3"
     # Transparent black (o) onto the background; black with alpha 128 (h) onto
     # white is (255 x 127 + 127) / 255 = 127, lit; with alpha 127 (i), 128, not;
