@@ -117,7 +117,8 @@ bool open_input(file& f, run_files& run)
     const int error = f.fd < 0 ? errno : status_of(f.fd, st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     // (a socket's open fails with ENXIO)
     const bool regular = error == 0 ? S_ISREG(st.st_mode) : error != ENXIO;
-    f.missing = error == ENOENT;
+    // (Windows takes no * or ? in a name: a pattern the shell passed on as it stands)
+    f.missing = error == ENOENT || error == EINVAL;
     f.id = error == 0 ? identity_of(f.fd, st) : identity{};
     const auto held = f.id.known ? run.held.emplace(f.id, f.name).first : run.held.end();
     const std::string output = held != run.held.end() && ending_size(held->second, false) == 0 ? held->second : "";
@@ -142,7 +143,7 @@ void open_output(file& f, run_files& run, bool create)
     const char* what = "cannot open for writing";
     int error = 0;
     for (int tries = 0; tries < 2 && f.fd < 0; ++tries) {
-        if ((f.fd = open_name(f.name, O_WRONLY)) >= 0 || (error = errno) != ENOENT)
+        if ((f.fd = open_name(f.name, O_WRONLY)) >= 0 || ((error = errno) != ENOENT && (create || error != EINVAL)))
             break;
         if (!create)
             return;

@@ -332,7 +332,7 @@ bool convert(const std::string& name, const options& o, run_files& run, preview_
         shown_on = &preview.out;
     }
     if (!picture || !bitmap.failed)
-        warnings += convert_rows(bitmap, packed, listing, o.c_out ? &header : nullptr, shown_on, std::move(found), o.allowed,
+        warnings += convert_rows(bitmap, packed, listing, o.c_out && bitmap.fd >= 0 ? &header : nullptr, shown_on, std::move(found), o.allowed,
                                  picture ? &o.picture : nullptr);
     bool ok = close_file(packed);
     ok &= close_file(listing);

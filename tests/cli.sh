@@ -632,7 +632,7 @@ group_failures() {
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out= display.txt="
     row "a missing bitmap, --c, no earlier files: none created" '' --c 1 \
         "display.bmp: $open_r: No such file or directory" "display.bmp=absent display.out=absent display.txt=absent display.h=absent"
-    row "a directory as display.bmp" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: {os}" "display.out= display.txt="
+    row "a directory as display.bmp: nothing created" 'mkdir display.bmp' '' 1 "display.bmp: $open_r: {os}" "display.out=absent display.txt=absent"
     row "a directory as display.out: the rows converted are listed all the same" 'put display.bmp $Q; mkdir display.out' '' 1 \
         "display.out: $open_w: {os}" "display.out=dir display.txt=$(txt '$20,$1')"
     row "a directory as display.txt: display.out is still complete" 'put display.bmp $Q; mkdir display.txt' '' 1 \
@@ -767,12 +767,12 @@ group_posix() {
         'display.out: cannot open for writing: Permission denied' "display.out=0a0d1a"
     row "a read-only display.txt keeps its bytes; display.out is complete" 'put display.bmp $Q; printf earlier >display.txt; chmod 444 display.txt' '' 1 \
         'display.txt: cannot open for writing: Permission denied' "display.out=$Q_OUT display.txt=$earlier"
-    row "an unreadable display.bmp" 'put display.bmp $Q; chmod 200 display.bmp; printf earlier >display.out; chmod 666 display.out' '' 1 \
-        'display.bmp: cannot open for reading: Permission denied' "display.out= display.txt="
+    row "an unreadable display.bmp: its earlier display.out emptied, no display.txt made" 'put display.bmp $Q; chmod 200 display.bmp; printf earlier >display.out; chmod 666 display.out' '' 1 \
+        'display.bmp: cannot open for reading: Permission denied' "display.out= display.txt=absent"
     row "an unreadable display.bmp is kept from display.out, a hard link to it" \
         'put display.bmp $Q; chmod 600 display.bmp; ln display.bmp display.out; chmod 200 display.bmp; [ "$(id -u)" != 0 ] || chown 65534 display.bmp' '' 1 \
         'display.bmp: cannot open for reading: Permission denied|display.out: cannot open for writing: it is the same file as display.bmp' \
-        "display.out=$Q display.txt="
+        "display.out=$Q display.txt=absent"
     row "a directory that admits no new file" 'put display.bmp $Q; chmod 555 .' '' 1 \
         'display.out: cannot open for writing: Permission denied|display.txt: cannot open for writing: Permission denied' \
         "display.out=absent display.txt=absent"
@@ -805,7 +805,7 @@ group_streams() {
     # The top-down bitmap warns: a warning written into display.out, opened as descriptor 2, would show.
     row "closed standard streams: display.out is not opened as one of them" 'put display.bmp $TOP_DOWN' '<&- 2>&-' 0 '' \
         "display.out=$Q_OUT display.txt=$(txt '$20,$1')"
-    row "a closed standard error with a failure: exit 1 all the same" 'mkdir display.bmp' '2>&-' 1 '' "display.out="
+    row "a closed standard error with a failure: exit 1 all the same" 'mkdir display.bmp' '2>&-' 1 '' "display.out=absent"
     row "a FIFO as display.bmp is refused, and the open does not wait" 'mkfifo display.bmp' '' 1 \
         "display.bmp: cannot open for reading: not a regular file" "display.out=absent display.txt=absent"
     row "a FIFO as display.txt with no reader: the open does not wait" 'put display.bmp $Q; mkfifo display.txt' '' 1 \

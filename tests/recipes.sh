@@ -211,19 +211,19 @@ group_narrow() {
     for line in "${smiley[@]}"; do smiley_early+=("$line........................"); done
     row "the smiley in a bitmap 8 pixels wide: its width said, and the 8-column way out" \
         "art display.bmp width=8 $(printf "'%s' " "${smiley_early[@]}")" --strict 1 \
-        "$f: warning: pixels set in columns 0 to 5 in 8 of 8 rows of a bitmap only 8 pixels wide; $early [early-columns]|$f: hint: $eight" \
+        "$f: warning: pixels set in columns 0 to 5 in 8 of 8 rows of a bitmap only 8 pixels wide; $early|$f: hint: $eight" \
         "display.out=0080404040408000"
     row "6 pixels wide" 'art display.bmp width=6 "#..............................." ................................' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows of a bitmap only 6 pixels wide; $early [early-columns]|$f: hint: $eight" ''
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows of a bitmap only 6 pixels wide; $early|$f: hint: $eight" ''
     row "1 pixel wide" 'art display.bmp width=1 "#..............................." ................................' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows of a bitmap only 1 pixel wide; $early [early-columns]|$f: hint: $eight" ''
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 2 rows of a bitmap only 1 pixel wide; $early|$f: hint: $eight" ''
     row "9 pixels wide: a 32-pixel drawing that strays" 'art display.bmp width=9 "#..............................."' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row; $early [early-columns]|$f: hint: $drawn" ''
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row; $early|$f: hint: $drawn" ''
     row "8 pixels wide, only pixels 6 and 7 set: no warning" 'art display.bmp width=8 ......##........................' \
         --strict 0 '' "display.out=c0"
     # Both warnings send the user to the layout; the second hint is not printed again.
     row "a hint two warnings share prints once" 'art display.bmp "#...........#..................."' '' 0 \
-        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row; $early [early-columns]|$f: hint: $drawn|$f: warning: in 1 of 1 row $blurred [not-as-drawn]" ''
+        "$f: warning: pixels set in columns 0 to 5 in 1 of 1 row; $early|$f: hint: $drawn|$f: warning: in 1 of 1 row $blurred" ''
 
     # Every kind of warning at once, one bitmap each: each hint's "see" names
     # a section of the guide the user has.
