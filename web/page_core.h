@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bmplist {
@@ -35,5 +36,19 @@ void reach_of_pixels(const unsigned char* row, unsigned char* reach);
 // (010 is 8, 0377 is 255); elsewhere a leading 0 is decimal, as assemblers read it.
 std::optional<std::string> parse_listing(const std::string& text, std::vector<unsigned char>& bytes, std::string& label);
 std::optional<std::string> parse_listing(const std::string& text, std::vector<unsigned char>& bytes);
+
+// s as a JSON string, in its quotes: a quote, a backslash and every control
+// character (C0 and DEL) escaped, so that no name or text a warning holds can end it or break its line.
+std::string json_string(std::string_view s);
+
+// The warnings as the page reads them, a JSON array of {kind, numbers, hint,
+// narrow, repeated, text, hintText}: kind as kind_names has it, hint as
+// hint_names, text and hintText the command's words (hintText "" where the
+// warning is repeated). The page builds its lines from these alone.
+std::string warnings_json(const std::vector<warning>& warnings);
+
+// The names the page takes from the core: {kinds, hints, fixes, maxPictureRows},
+// kind_names, hint_names and fix_names in their order, and max_picture_rows.
+std::string names_json();
 
 } // namespace bmplist
