@@ -1,11 +1,10 @@
 # Writes the page bmplist.html: page.html with its markers replaced, each by
-# what it stands for: /*STYLE*/ by the style, /*SCRIPT*/ by every script of
-# the page in order, /*WORKER*/ by the worker's script and /*WASM*/ by the core
-# compiled for wasm32, in base64. Only page.html's own markers are replaced,
-# never text that looks like one inside an inlined file.
-# cmake -D html=... -D css=... -D scripts="A.js|B.js..." -D worker=... -D wasm=... -D base64=... -D out=... -P
+# what it stands for: /*STYLE*/ by the style, /*SCRIPT*/ by the page's script
+# (its modules bundled by esbuild), /*WORKER*/ by the worker's (bundled too)
+# and /*WASM*/ by the core compiled for wasm32, in base64. Only page.html's own
+# markers are replaced, never text that looks like one inside an inlined file.
+# cmake -D html=... -D css=... -D script=... -D worker=... -D wasm=... -D base64=... -D out=... -P
 cmake_minimum_required(VERSION 3.25)
-string(REPLACE "|" ";" scripts "${scripts}")
 
 # read_text VAR FILE: FILE's text, ended by a line end as a line marker wants
 function(read_text var file)
@@ -26,12 +25,8 @@ function(check_script file text)
 endfunction()
 
 read_text(with_STYLE "${css}")
-set(with_SCRIPT "")
-foreach(script IN LISTS scripts)
-  read_text(text "${script}")
-  check_script("${script}" "${text}")
-  string(APPEND with_SCRIPT "${text}")
-endforeach()
+read_text(with_SCRIPT "${script}")
+check_script("${script}" "${with_SCRIPT}")
 read_text(with_WORKER "${worker}")
 check_script("${worker}" "${with_WORKER}")
 execute_process(COMMAND "${base64}" -w0 "${wasm}" OUTPUT_VARIABLE with_WASM RESULT_VARIABLE failed)

@@ -144,9 +144,19 @@ constexpr unsigned kinds_named(std::string_view name)
 enum class hint_kind : std::uint8_t { fix_header, invert, lay_out_narrow, draw_in_layout, save_from_drawing, check_colours,
                                       fit_to_display };
 
+// The name each hint_kind goes by where a hint is given as data (the page's own hints are chosen by it).
+inline constexpr const char* hint_names[] = {"fix_header",        "invert",        "lay_out_narrow", "draw_in_layout",
+                                             "save_from_drawing", "check_colours", "fit_to_display"};
+static_assert(std::size(hint_names) == static_cast<std::size_t>(hint_kind::fit_to_display) + 1);
+
 // What to fix in a header, as the bits of a header warning's only number, in the order its hint names them.
 enum header_fix : unsigned { fix_format = 1, fix_colour_space = 2, fix_depth = 4, fix_offset = 8, fix_width = 16,
                              fix_compression = 32, fix_top_down = 64, fix_again = 128 };
+
+// The name of each header_fix bit, lowest first, so that a reader of the warnings as data tests a fix by its name.
+inline constexpr const char* fix_names[] = {"format", "colour-space", "depth",    "offset",
+                                            "width",  "compression",  "top-down", "again"};
+static_assert(fix_again == 1u << (std::size(fix_names) - 1));
 
 // A warning about a bitmap or picture, as data and as the text and hint the
 // command prints, the hint only where not repeated. numbers: for a header

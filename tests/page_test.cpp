@@ -644,10 +644,33 @@ void properties()
                           std::to_string(wrong) + " wrong");
 }
 
+// The warnings as the page reads them: every string escaped, whatever it holds.
+void warnings_as_data()
+{
+    using namespace bmplist;
+    check(json_string("a \"b\" c\\d") == R"("a \"b\" c\\d")", "a JSON string: quotes and backslashes escaped");
+    check(json_string(std::string("\n\t\x01\x1f\x7f", 5) + "\xc3\xa9") == "\"\\u000a\\u0009\\u0001\\u001f\\u007f\xc3\xa9\"",
+          "a JSON string: control characters as \\u00XX, other bytes as they are");
+    warning w{warning_kind::mostly_set, {66, 128}, hint_kind::invert, false, false, "say \"x\"\n", "back\\slash"};
+    warning again = w;
+    again.repeated = true;
+    const std::string got = warnings_json({w, again});
+    const std::string want = R"([{"kind":"mostly-set","numbers":[66,128],"hint":"invert","narrow":false,"repeated":false,)"
+                             R"("text":"say \"x\"\u000a","hintText":"back\\slash"},{"kind":"mostly-set","numbers":[66,128],)"
+                             R"("hint":"invert","narrow":false,"repeated":true,"text":"say \"x\"\u000a","hintText":""}])";
+    check(got == want, "warnings_json: " + got);
+    const std::string names = names_json();
+    check(names.starts_with(R"({"kinds":["header","mostly-set","mostly-set","early-columns")") &&
+              names.find(R"("fixes":["format","colour-space","depth","offset","width","compression","top-down","again"])") != names.npos &&
+              names.ends_with(R"("maxPictureRows":65535})"),
+          "names_json: " + names);
+}
+
 } // namespace
 
 int main()
 {
+    warnings_as_data();
     read_back();
     icons_read();
     identifiers();

@@ -1,15 +1,14 @@
 // The pictures the browser decodes: WebP and AVIF, which the core's
 // decode_picture does not read. Every other picture file goes to the core
 // whole (picture.js), so that its pixels are the command's; these are the
-// browser's, and another browser may decode them a level apart. It owns
-// browserDecodes and decodeInBrowser.
+// browser's, and another browser may decode them a level apart.
 
 // A picture is read in tiles of this size: within every browser's canvas.
 const DECODE_TILE = 4096;
 
 // "WebP" or "AVIF" where bytes begin as one does (RIFF ... WEBP; an ISO box
 // "ftyp" with the brand avif or avis, major or compatible), else null.
-function browserDecodes(bytes) {
+export function browserDecodes(bytes) {
   const text = (from, to) => String.fromCharCode(...bytes.subarray(from, to));
   if (bytes.length >= 12 && text(0, 4) === "RIFF" && text(8, 12) === "WEBP") return "WebP";
   if (bytes.length < 12 || text(4, 8) !== "ftyp") return null;
@@ -23,7 +22,7 @@ function browserDecodes(bytes) {
 // browser's canvas keeps them. Its size is the core's to refuse (refused(width,
 // height) answers why, or ""); throws an Error of the reason where it is
 // refused or cannot be decoded, in the words the command's messages use.
-async function decodeInBrowser(file, kind, refused) {
+export async function decodeInBrowser(file, kind, refused) {
   let image;
   try {
     image = await createImageBitmap(file, { colorSpaceConversion: "none", premultiplyAlpha: "none" });

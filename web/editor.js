@@ -1,9 +1,16 @@
 // The editor: #editor, the display drawn at a size a finger or a mouse can
-// hit, and drawn on with the tools (pencil, eraser, line, rectangle, filled
-// rectangle, fill) by pointer, touch or keyboard; the zoom; clear, invert,
-// rows added or removed at the bottom; and, beside it, the bitmap's 32 pixels
-// a row coloured by what each reaches. Each stroke is one step of the history
-// (state.js), converted when it ends; nothing around the surface moves meanwhile.
+// hit, and drawn on with the tools (pixels.js) by pointer, touch or keyboard;
+// the zoom; clear, invert, rows added or removed at the bottom; and, beside
+// it, the bitmap's 32 pixels a row coloured by what each reaches. Each stroke
+// is one step of the history (state.js), shown when it ends; nothing around
+// the surface moves meanwhile.
+import { $, say } from "./dom.js";
+import { MAX_ROWS } from "./limits.js";
+import { fill, line, pixel, rectangle } from "./pixels.js";
+import { clearSummaries, fail, shown } from "./result.js";
+import { beginStep, cancelStep, change, commit, state } from "./state.js";
+import { ask } from "./talk.js";
+import { count, number, rowsFrom } from "./text.js";
 
 const PART_ROWS = 2048; // rows a canvas of the display
 const MAX_SURFACE = 8 * MAX_ROWS; // CSS pixels: browsers lay out no element much taller than 17 million
@@ -91,14 +98,14 @@ async function paintPart(canvas) {
   canvas.getContext("2d").putImageData(image, 0, 0);
 }
 
-function clearViews() {
+export function clearViews() {
   $("editor").replaceChildren();
   $("source-parts").replaceChildren();
   setDrawing(false);
 }
 
 // Lays out and paints the display and the bitmap for the result shown.
-function showViews() {
+export function showViews() {
   const rows = shown.out.length;
   const z = pixelSize(rows);
   const editor = $("editor");
@@ -134,7 +141,7 @@ function showViews() {
 
 // ---- drawing
 
-function setDrawing(on) {
+export function setDrawing(on) {
   drawing = on;
   $("draw-start").setAttribute("aria-pressed", String(on));
   $("draw-start").textContent = on ? "Stop drawing" : "Draw";
@@ -151,7 +158,7 @@ function startDrawing() {
   if (state === null || $("result").hidden) {
     let rows;
     try {
-      rows = rowsAsked("rows", MAX_ROWS);
+      rows = rowsFrom($("rows").value, MAX_ROWS);
     } catch (e) {
       return fail("draw-message", e.message);
     }
@@ -164,14 +171,6 @@ function startDrawing() {
   }
   setDrawing(true);
   $("views").focus({ preventScroll: true });
-}
-
-// What a rows field asks for, or an error that says why it cannot be.
-function rowsAsked(id, most, value = $(id).value) {
-  const n = Math.floor(Number(value));
-  if (!(n >= 1)) throw new RangeError(`Rows must be a whole number from 1 to ${number(most)}.`);
-  if (n > most) throw new RangeError(`${number(n)} rows: this page takes at most ${number(most)}.`);
-  return n;
 }
 
 // A step that makes the display a drawing of bytes (derived from what is shown).
@@ -198,53 +197,10 @@ function setRows(rows) {
 
 function rowsChanged() {
   try {
-    setRows(rowsAsked("rows", MAX_ROWS));
+    setRows(rowsFrom($("rows").value, MAX_ROWS));
   } catch (e) {
     fail("draw-message", e.message);
   }
-}
-
-const pixel = (bytes, row, col) => Boolean(bytes[row] & (0x80 >> col));
-
-function put(bytes, row, col, value) {
-  if (row < 0 || row >= bytes.length || col < 0 || col > 7) return;
-  bytes[row] = value ? bytes[row] | (0x80 >> col) : bytes[row] & ~(0x80 >> col);
-}
-
-function line(bytes, a, b, value) {
-  const dr = Math.abs(b.row - a.row), dc = Math.abs(b.col - a.col);
-  const sr = a.row < b.row ? 1 : -1, sc = a.col < b.col ? 1 : -1;
-  let r = a.row, c = a.col, err = dc - dr;
-  for (;;) {
-    put(bytes, r, c, value);
-    if (r === b.row && c === b.col) return;
-    const e2 = 2 * err;
-    if (e2 > -dr) { err -= dr; c += sc; }
-    if (e2 < dc) { err += dc; r += sr; }
-  }
-}
-
-function rectangle(bytes, a, b, value, filled) {
-  const [r0, r1] = [Math.min(a.row, b.row), Math.max(a.row, b.row)];
-  const [c0, c1] = [Math.min(a.col, b.col), Math.max(a.col, b.col)];
-  for (let r = r0; r <= r1; ++r)
-    for (let c = c0; c <= c1; ++c) if (filled || r === r0 || r === r1 || c === c0 || c === c1) put(bytes, r, c, value);
-}
-
-// Sets the region of pixels like the one at start, joined by their sides, to the other value; returns the rows it spans.
-function fill(bytes, start) {
-  const from = pixel(bytes, start.row, start.col);
-  const todo = [[start.row, start.col]];
-  let lo = start.row, hi = start.row;
-  while (todo.length) {
-    const [r, c] = todo.pop();
-    if (r < 0 || r >= bytes.length || c < 0 || c > 7 || pixel(bytes, r, c) !== from) continue;
-    put(bytes, r, c, !from);
-    lo = Math.min(lo, r);
-    hi = Math.max(hi, r);
-    todo.push([r + 1, c], [r - 1, c], [r, c + 1], [r, c - 1]);
-  }
-  return [lo, hi + 1];
 }
 
 // The tool put down at p: the step it is begins (the history keeps what was before).
@@ -280,8 +236,11 @@ function toolMove(p) {
 function toolUp() {
   if (!stroke) return;
   stroke = null;
-  render({ from: "draw" });
+  commit({ from: "draw" });
 }
+
+// Whether a tool is down: the history waits until it is up.
+export const stroking = () => stroke !== null;
 
 function pixelAt(e) {
   const r = $("editor").getBoundingClientRect();
@@ -356,7 +315,7 @@ function whole(make) {
   change(drawingState(bytes), { from: "draw" });
 }
 
-function startEditor() {
+export function startEditor() {
   const editor = $("editor");
   editor.addEventListener("pointerdown", pointerDown);
   editor.addEventListener("pointermove", pointerMove);
@@ -375,4 +334,23 @@ function startEditor() {
     if (shown) showViews();
   });
   matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => shown && paintRows(0, editorBytes().length));
+}
+
+// While drawing, the page grows but never shrinks, so that no scroll position
+// is cut back and the surface stays put under the pointer: the pad at the
+// result's end grows before the result changes (a layout in between would
+// cut the scroll back) and is trimmed to what keeps the heights after.
+export function growPad() {
+  const pad = $("result-pad");
+  const before = { result: $("result").scrollHeight };
+  pad.style.height = drawing ? `${(parseFloat(pad.style.height) || 0) + document.documentElement.scrollHeight}px` : "0px";
+  return before;
+}
+
+export function trimPad(before) {
+  if (!drawing) return;
+  const pad = $("result-pad");
+  // The page's height follows the result's, which the pad changes one for one.
+  const spare = $("result").scrollHeight - before.result;
+  pad.style.height = `${Math.max(0, (parseFloat(pad.style.height) || 0) - spare)}px`;
 }

@@ -64,30 +64,6 @@ bool add_copy(result* r, const char* name, const std::string& s)
     return data != nullptr;
 }
 
-// The names the page knows warning_kind and hint_kind by, in their order.
-constexpr const char* page_kind_names[] = {"header", "mostly_set", "mostly_set_on_display", "early_columns",
-                                           "past_width", "not_as_drawn", "none_set", "columns_cut", "rows_cut"};
-constexpr const char* hint_names[] = {"fix_header", "invert", "lay_out_narrow", "draw_in_layout",
-                                      "save_from_drawing", "check_colours", "fit_to_display"};
-static_assert(std::size(page_kind_names) == std::size(kind_names));
-static_assert(std::size(hint_names) == static_cast<std::size_t>(hint_kind::fit_to_display) + 1);
-
-// The numbers as a JSON array.
-std::string json_numbers(const std::vector<std::int64_t>& numbers)
-{
-    std::string list;
-    for (const std::int64_t n : numbers)
-        list += (list.empty() ? "" : ",") + std::to_string(n);
-    return "[" + list + "]";
-}
-
-std::string warning_data(const warning& w)
-{
-    return std::string("{\"kind\":\"") + page_kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":" + json_numbers(w.numbers) +
-           ",\"hint\":\"" + hint_names[static_cast<int>(w.hint_id)] + "\",\"narrow\":" + (w.narrow ? "true" : "false") +
-           ",\"repeated\":" + (w.repeated ? "true" : "false") + "}";
-}
-
 result* failed(result* r)
 {
     release(r);
@@ -95,13 +71,13 @@ result* failed(result* r)
 }
 
 // Adds to r the part bmp, the display.bmp of the n rows at rows, top row first,
-// 4 bytes each: the 62-byte header, then the rows bottom row first.
-bool add_bitmap(result* r, const unsigned char* rows, std::size_t n)
+// 4 bytes each: the 62-byte header (with drawing_mark where drawing), then the rows bottom row first.
+bool add_bitmap(result* r, const unsigned char* rows, std::size_t n, bool drawing)
 {
     unsigned char* bmp = add(r, "bmp", pixel_data_offset + row_bytes * n);
     if (bmp == nullptr)
         return false;
-    const auto h = bmp_header(static_cast<std::int64_t>(n));
+    const auto h = bmp_header(static_cast<std::int64_t>(n), drawing);
     std::memcpy(bmp, h.data(), h.size());
     for (std::size_t k = 0; k < n; ++k)
         std::memcpy(bmp + pixel_data_offset + row_bytes * (n - 1 - k), rows + row_bytes * k, row_bytes);
@@ -171,23 +147,19 @@ result* made(const unsigned char* rgba, std::int64_t width, std::int64_t height,
     auto* rows = r == nullptr ? nullptr : static_cast<unsigned char*>(std::malloc(row_bytes * n + 1));
     if (rows != nullptr)
         picture_rows(rgba, width, height, o, plan, rows);
-    const bool done = rows != nullptr && add_bitmap(r, rows, n);
+    const bool done = rows != nullptr && add_bitmap(r, rows, n, false);
     std::free(rows);
     std::int64_t vw = 0, vh = 0;
     if (!done || (plan.wider && !o.fit && !add_view(r, rgba, width, height, o, plan, vw, vh)))
         return failed(r);
     const auto number = [](std::int64_t v) { return std::to_string(v); };
-    std::string warnings;
-    for (const warning& w : plan.warnings)
-        warnings += std::string(warnings.empty() ? "" : ",") + "{\"kind\":\"" + page_kind_names[static_cast<int>(w.kind)] + "\",\"name\":\"" +
-                    kind_names[static_cast<int>(w.kind)] + "\",\"numbers\":" + json_numbers(w.numbers) + ",\"text\":\"" + w.text + "\"}";
     const std::string data = "{\"source\":{\"width\":" + number(width) + ",\"height\":" + number(height) + "},\"across\":" +
                              number(plan.across) + ",\"down\":" + number(plan.down) + ",\"columns\":" + number(plan.columns) +
                              ",\"wider\":" + (plan.wider ? "true" : "false") + ",\"fitted\":{\"width\":" + number(plan.fit_width) +
                              ",\"height\":" + number(plan.fit_height) + ",\"rows\":" + number(o.fit_rows) + "},\"width\":" +
                              number(plan.width) + ",\"height\":" + number(plan.height) + ",\"columnsFrom\":" + number(plan.from) +
                              ",\"rows\":" + number(plan.rows) + (vw ? ",\"view\":{\"width\":" + number(vw) + ",\"height\":" + number(vh) + "}" : "") +
-                             ",\"warnings\":[" + warnings + "]}";
+                             ",\"warnings\":" + warnings_json(plan.warnings) + "}";
     return add_copy(r, "picture", data) ? r : failed(r);
 }
 
@@ -211,10 +183,9 @@ EXPORT(bmplist_part_size) std::size_t bmplist_part_size(const result* r, std::si
 
 // Converts the n bytes at p as the command converts a bitmap. Parts: out
 // (NAME.out), txt (NAME.txt), messages (the lines the command prints on
-// standard error, each behind "bmplist: NAME.bmp: ", which the page adds) and
-// warnings (the same warnings as data for the page's own hints, in JSON: an
-// array of {kind, numbers, hint, narrow, repeated}, kind and hint named as in
-// warning_kind and hint_kind).
+// standard error, each behind "bmplist: NAME.bmp: ", for the tests alone) and
+// warnings (the same warnings as data, warnings_json's, from which alone the
+// page builds its lines: a name or text is never split out of messages).
 EXPORT(bmplist_convert) result* bmplist_convert(const unsigned char* p, std::size_t n)
 {
     const auto size = static_cast<std::int64_t>(n);
@@ -231,12 +202,11 @@ EXPORT(bmplist_convert) result* bmplist_convert(const unsigned char* p, std::siz
     picture_counts counts;
     counts.width = counted_width(p, head);
     count_pixels(first, rows, counts);
-    std::string messages, data = "[";
-    for (const warning& w : describe_bitmap(p, head, size, counts, true)) {
+    const std::vector<warning> found = describe_bitmap(p, head, size, counts, true);
+    std::string messages;
+    for (const warning& w : found)
         messages += "warning: " + w.text + " [" + kind_names[static_cast<int>(w.kind)] + "]\n" + (w.repeated ? "" : "hint: " + w.hint + "\n");
-        data += (data.size() > 1 ? "," : "") + warning_data(w);
-    }
-    return add_copy(r, "messages", messages) && add_copy(r, "warnings", data + "]") ? r : failed(r);
+    return add_copy(r, "messages", messages) && add_copy(r, "warnings", warnings_json(found)) ? r : failed(r);
 }
 
 // For count rows from row first, counted from the top, of the bitmap of n
@@ -255,11 +225,21 @@ EXPORT(bmplist_reach) result* bmplist_reach(const unsigned char* p, std::size_t 
 }
 
 // The display.bmp of the rows in the n bytes at rows, top row first, 4 bytes
-// each: the 62-byte header, then the rows bottom row first. Part: bmp.
-EXPORT(bmplist_bitmap) result* bmplist_bitmap(const unsigned char* rows, std::size_t size)
+// each: the 62-byte header, then the rows bottom row first. A drawing or a
+// paste (drawing 1) carries drawing_mark: its pixels are the ones the user
+// chose, so neither the page nor the command warns that they are mostly set
+// or none. Part: bmp.
+EXPORT(bmplist_bitmap) result* bmplist_bitmap(const unsigned char* rows, std::size_t size, std::int32_t drawing)
 {
     result* r = new_result();
-    return r != nullptr && add_bitmap(r, rows, size / row_bytes) ? r : failed(r);
+    return r != nullptr && add_bitmap(r, rows, size / row_bytes, drawing != 0) ? r : failed(r);
+}
+
+// The names the page takes from the core, names_json's. Part: names.
+EXPORT(bmplist_names) result* bmplist_names()
+{
+    result* r = new_result();
+    return r != nullptr && add_copy(r, "names", names_json()) ? r : failed(r);
 }
 
 // The rows, top first, in the layout that shows as drawn, of the n bytes at bytes. Part: rows.
@@ -295,8 +275,7 @@ EXPORT(bmplist_parse) result* bmplist_parse(const char* text, std::size_t n)
 // 1 where the user chose columns_from). Parts: bmp (the display.bmp of its
 // rows), picture (its plan in JSON: {source: {width, height}, across, down,
 // columns, wider, fitted: {width, height, rows}, width, height, columnsFrom,
-// rows, view?: {width, height}, warnings: [{kind, name, numbers, text}]}, name
-// as the command's line ends in it) and, where the picture is wider than the
+// rows, view?: {width, height}, warnings: warnings_json's array}) and, where the picture is wider than the
 // placement and not fitted, view (the picture turned and flipped, at most 320
 // x 96, RGBA); or only error, why the picture is refused, as the command
 // says it after "cannot read the picture: ".

@@ -2,6 +2,8 @@
 // what each pixel reaches, and a pasted listing read back into bytes.
 #include "page_core.h"
 
+#include "decode.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -288,6 +290,53 @@ std::string identifier_for(std::string_view label, label_form form)
     for (const char ch : label)
         id += std::isalnum(static_cast<unsigned char>(ch)) && static_cast<unsigned char>(ch) < 0x80 ? ch : '_';
     return id;
+}
+
+std::string json_string(std::string_view s)
+{
+    std::string out = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == 0x7f) {
+            // By hand: the C library's formatting would bring the WebAssembly's imports of the system.
+            constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else
+            out += ch;
+    }
+    return out + "\"";
+}
+
+std::string warnings_json(const std::vector<warning>& warnings)
+{
+    std::string out = "[";
+    for (const warning& w : warnings) {
+        std::string numbers;
+        for (const std::int64_t n : w.numbers)
+            numbers += (numbers.empty() ? "" : ",") + std::to_string(n);
+        out += std::string(out.size() > 1 ? "," : "") + "{\"kind\":" + json_string(kind_names[static_cast<int>(w.kind)]) +
+               ",\"numbers\":[" + numbers + "],\"hint\":" + json_string(hint_names[static_cast<int>(w.hint_id)]) +
+               ",\"narrow\":" + (w.narrow ? "true" : "false") + ",\"repeated\":" + (w.repeated ? "true" : "false") +
+               ",\"text\":" + json_string(w.text) + ",\"hintText\":" + json_string(w.repeated ? "" : w.hint) + "}";
+    }
+    return out + "]";
+}
+
+std::string names_json()
+{
+    const auto list = [](const auto& names) {
+        std::string out;
+        for (const char* n : names)
+            out += (out.empty() ? "" : ",") + json_string(n);
+        return "[" + out + "]";
+    };
+    return "{\"kinds\":" + list(kind_names) + ",\"hints\":" + list(hint_names) + ",\"fixes\":" + list(fix_names) +
+           ",\"maxPictureRows\":" + std::to_string(max_picture_rows) + "}";
 }
 
 } // namespace bmplist

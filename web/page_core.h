@@ -75,4 +75,18 @@ enum class label_form { c, assembler };
 // digit or in place of nothing, as examples/make/Makefile makes icons.s ("my icon 2" is my_icon_2 in both).
 std::string identifier_for(std::string_view label, label_form form);
 
+// s as a JSON string, in its quotes: a quote, a backslash and every control
+// character (C0 and DEL) escaped, so that no name or text a warning holds can end it or break its line.
+std::string json_string(std::string_view s);
+
+// The warnings as the page reads them, a JSON array of {kind, numbers, hint,
+// narrow, repeated, text, hintText}: kind as kind_names has it, hint as
+// hint_names, text and hintText the command's words (hintText "" where the
+// warning is repeated). The page builds its lines from these alone.
+std::string warnings_json(const std::vector<warning>& warnings);
+
+// The names the page takes from the core: {kinds, hints, fixes, maxPictureRows},
+// kind_names, hint_names and fix_names in their order, and max_picture_rows.
+std::string names_json();
+
 } // namespace bmplist

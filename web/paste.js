@@ -3,6 +3,17 @@
 // the history; its label, an assembler line's or a C array's name, becomes
 // the ready line's label and the downloads' name. Also a picture pasted with
 // Ctrl+V, which is opened as a file.
+import { $, clearMessages } from "./dom.js";
+import { setDrawing } from "./editor.js";
+import { MAX_ROWS } from "./limits.js";
+import { openFile } from "./open.js";
+import { showSource } from "./picture.js";
+import { underWay } from "./render.js";
+import { fail } from "./result.js";
+import { change } from "./state.js";
+import { ask } from "./talk.js";
+import { baseName, count, number } from "./text.js";
+import { isNewest, ticket } from "./tickets.js";
 
 async function showListing() {
   const t = ticket();
@@ -33,7 +44,7 @@ function pasted(e) {
   openFile(file, /^image\.\w+$/.test(file.name) ? "display" : baseName(file.name));
 }
 
-function startPaste() {
+export function startPaste() {
   $("paste-show").addEventListener("click", showListing);
   document.addEventListener("paste", pasted);
 }

@@ -1,10 +1,17 @@
 // The picture controls: a picture opened (its file decoded by the core, as
 // the command decodes it; a WebP or AVIF by the browser, decode.js), the
 // controls read into a step of the history and written back on undo, the
-// core's picture op asked with them, the command line that gives the same
-// bytes, and a picture wider than the display said at once, with its ways:
-// scale to fit (with the size it will be), rotate, or the window of the 8
-// columns kept (#columns-from).
+// core's picture op asked with them, and a picture wider than the display
+// said at once, with its ways: scale to fit (with the size it will be),
+// rotate, or the window of the 8 columns kept (#columns-from).
+import { browserDecodes, decodeInBrowser } from "./decode.js";
+import { $, clearMessages } from "./dom.js";
+import { setDrawing } from "./editor.js";
+import { fail, markStale, shown } from "./result.js";
+import { change, endGesture, state } from "./state.js";
+import { ask, coreReady } from "./talk.js";
+import { count, labelOf, rowsFrom, shownName } from "./text.js";
+import { isNewest, ticket } from "./tickets.js";
 
 const PICTURE_CONTROLS = ["threshold", "invert", "background", "placement-layout", "placement-drawn", "fit", "fit-rows",
   "flip-h", "flip-v", "rotate", "columns-from"];
@@ -29,7 +36,7 @@ function readControls() {
   };
 }
 
-function writeControls(c) {
+export function writeControls(c) {
   $("threshold").value = c.threshold;
   $("threshold-value").textContent = c.threshold;
   $("invert").checked = c.invert;
@@ -63,44 +70,13 @@ async function askPicture(p, c, fitRows, title) {
 }
 
 // The core's one-bit picture for the state (or the answer ready for it).
-async function convertPicture(s, ready = null) {
+export async function convertPicture(s, ready = null) {
   const c = s.controls;
-  const result = ready ?? await askPicture(s.picture, c, rowsAsked("fit-rows", MAX_PICTURE_ROWS, c.fitRows), s.title);
+  const { maxPictureRows } = await coreReady;
+  const result = ready ?? await askPicture(s.picture, c, rowsFrom(c.fitRows, maxPictureRows), s.title);
   const plan = result.picture;
   showPlan(s, plan, result.view);
   return { result, plan };
-}
-
-// The command line that gives the bytes of the state s (a BMP, or a picture
-// with plan): for a picture, the options that differ from the command's
-// defaults, in the order of its usage; the name quoted for a POSIX shell where it must be.
-function commandLine(s, plan) {
-  const c = s.controls;
-  const args = [];
-  if (s.kind !== "picture") return ["bmplist", ...(s.title.startsWith("-") ? ["--"] : []), shellWord(s.title)].join(" ");
-  if (/\.bmp$/i.test(s.title)) args.push("--as-picture");
-  if (c.threshold !== 128) args.push("--threshold", String(c.threshold));
-  if (c.invert) args.push("--invert");
-  if (c.background.toLowerCase() !== "#ffffff") args.push("--background", c.background.replace("#", "").toLowerCase());
-  if (c.fit) args.push("--fit", String(plan.fitted.rows));
-  if (c.rotate) args.push("--rotate", String(c.rotate));
-  if (c.flipH) args.push("--flip-h");
-  if (c.flipV) args.push("--flip-v");
-  // Fitted or as narrow as the placement, the window keeps every column whatever it is.
-  if (c.windowChosen && plan.wider && !c.fit) args.push("--columns-from", String(plan.columnsFrom));
-  if (c.placement !== "layout") args.push("--placement", c.placement);
-  if (s.title.startsWith("-")) args.push("--");
-  return ["bmplist", ...args, shellWord(s.title)].join(" ");
-}
-
-// name as one word of a POSIX shell: as it is where nothing in it is special,
-// else in single quotes, or, where it holds a control character, as $'...'
-// with \xHH for each such byte, so that the line stays one line.
-function shellWord(name) {
-  if (/^[A-Za-z0-9_.,+@%=:/-]+$/.test(name)) return name;
-  if (!/[\x00-\x1f\x7f]/.test(name)) return `'${name.replaceAll("'", "'\\''")}'`;
-  const escaped = name.replace(/[\x00-\x1f\x7f'\\]/g, (ch) => (ch === "'" || ch === "\\" ? `\\${ch}` : `\\x${ch.charCodeAt(0).toString(16).padStart(2, "0")}`));
-  return `$'${escaped}'`;
 }
 
 // What the plan says of the picture's width: at once, beside the controls that are its ways.
@@ -166,7 +142,7 @@ function windowPointer(e) {
 // browser's pixels), which answers with its size, and the rows to fit first
 // from its proportions; its first result is that answer where no control
 // moved meanwhile.
-async function openPicture(file, name) {
+export async function openPicture(file, name) {
   const t = ticket();
   decoding = t;
   setDrawing(false);
@@ -214,7 +190,7 @@ async function openPicture(file, name) {
   change(s, { from: "open", reveal: true, ready: same ? answer : null });
 }
 
-function startPicture() {
+export function startPicture() {
   for (const id of PICTURE_CONTROLS) {
     $(id).addEventListener("input", () => pictureControlChanged(id));
     $(id).addEventListener("change", endGesture);
@@ -222,4 +198,10 @@ function startPicture() {
   const view = $("columns-view");
   for (const type of ["pointerdown", "pointermove"]) view.addEventListener(type, windowPointer);
   view.addEventListener("pointerup", endGesture);
+}
+
+// The sections that belong to the state's source: the picture's controls, and the way to take a BMP as a picture.
+export function showSource(s) {
+  $("picture-controls").hidden = !s?.picture;
+  $("as-picture").hidden = s?.kind !== "bmp";
 }

@@ -4,9 +4,11 @@
 // leaves its memory in no known state, so the core is started afresh.
 //
 // The ops:
+// - start {wasm}: {names}, the core's names (core.js).
 // - bmp {bytes}, rows {rows} (32-pixel rows, 4 bytes each, top first),
-//   display {bytes} (row bytes, laid out): convert() the bitmap, answering
-//   {bmp, out, txt, messages, warnings} (warnings: the core's, in JSON).
+//   display {bytes} (row bytes, laid out; a drawing's or a paste's, so its
+//   bitmap carries the drawing mark): convert() the bitmap, answering {bmp,
+//   out, txt, messages, warnings} (warnings: the core's data of them, in JSON).
 // - picture {bytes, key, ...} (a picture file, decoded by the core's
 //   decode_picture; key names its bytes, and the core keeps the pixels of the
 //   last it decoded, so a control changed decodes nothing again) or {rgba,
@@ -19,71 +21,34 @@
 //   plan, as bmplist_picture in exports.cpp writes it: {source: {width,
 //   height}, across, down, columns, wider, fitted: {width, height, rows},
 //   width, height, columnsFrom, rows, view?: {width, height}, warnings:
-//   [{kind, name, numbers, text}]}) and view (the picture turned and
+//   the core's data of them}) and view (the picture turned and
 //   flipped, small, RGBA, where it is wider and not fitted); or {refused},
 //   why the core will not read it, in the command's words. A wrong option is
 //   refused, naming it.
 // - size {width, height, turned}: {refused}, "" where the core takes a picture of that size.
 // - parse {text}: {bytes, error, label}; error and label "" where there is none.
 // - reach {first, count}: the pixel_reach of the last bitmap converted.
+import { openCore } from "./core.js";
+
 let wasm = null;
-let core = null;
+let core = null; // openCore's
 let kept = null; // the bitmap last converted, in the core's memory, for its pixels' reach: {p, n}
 
 async function start() {
-  const { instance } = await WebAssembly.instantiate(wasm, {});
-  instance.exports._initialize();
-  core = instance.exports;
+  core = await openCore(wasm);
   kept = null;
-}
-
-function put(bytes) {
-  const p = core.bmplist_alloc(bytes.length);
-  if (p === 0) throw new RangeError(`there is no memory for ${bytes.length} bytes`);
-  new Uint8Array(core.memory.buffer, p, bytes.length).set(bytes);
-  return p;
-}
-
-function cString(p) {
-  const memory = new Uint8Array(core.memory.buffer);
-  let end = p;
-  while (memory[end] !== 0) ++end;
-  return new TextDecoder().decode(memory.subarray(p, end));
-}
-
-// The named parts of the core's result r, copied out; r is given back in any case.
-function take(r, what) {
-  if (r === 0) throw new RangeError(`there is no memory for ${what}`);
-  try {
-    const parts = {};
-    for (let i = 0; i < core.bmplist_part_count(r); ++i)
-      parts[cString(core.bmplist_part_name(r, i))] =
-        new Uint8Array(core.memory.buffer, core.bmplist_part_data(r, i), core.bmplist_part_size(r, i)).slice();
-    return parts;
-  } finally {
-    core.bmplist_release(r);
-  }
-}
-
-function call(name, input, what) {
-  const p = put(input);
-  try {
-    return take(core[name](p, input.length), what);
-  } finally {
-    core.bmplist_free(p);
-  }
 }
 
 // Converts bmp, keeping it in the core's memory for the reach of its pixels.
 function convert(bmp) {
-  if (kept) core.bmplist_free(kept.p);
+  if (kept) core.exports.bmplist_free(kept.p);
   kept = null;
-  const p = put(bmp);
+  const p = core.put(bmp);
   let parts;
   try {
-    parts = take(core.bmplist_convert(p, bmp.length), "the listing");
+    parts = core.take(core.exports.bmplist_convert(p, bmp.length), "the listing");
   } catch (e) {
-    core.bmplist_free(p);
+    core.exports.bmplist_free(p);
     throw e;
   }
   kept = { p, n: bmp.length };
@@ -101,7 +66,7 @@ function picture(o) {
     !file && !(whole(o.width, 1, 2 ** 31) && whole(o.height, 1, 2 ** 31) && o.rgba?.length === 4 * o.width * o.height) && "width and height",
     !(Array.isArray(o.background) && o.background.length === 3 && o.background.every((c) => whole(c, 0, 255))) && "background",
     !whole(o.threshold, 1, 255) && "threshold",
-    !whole(o.fitRows, 0, 65535) && "fitRows",
+    !whole(o.fitRows, 0, core.names.maxPictureRows) && "fitRows",
     ![0, 90, 180, 270].includes(o.rotate) && "rotate",
     !["layout", "drawn"].includes(o.placement) && "placement",
     !whole(o.columnsFrom, 0, 2 ** 31 - 1) && "columnsFrom",
@@ -110,31 +75,35 @@ function picture(o) {
   const [r, g, b] = o.background;
   const options = [(r << 16) | (g << 8) | b, o.threshold, o.invert ? 1 : 0, o.fit ? 1 : 0, o.fitRows, o.rotate, o.flipH ? 1 : 0,
     o.flipV ? 1 : 0, o.placement === "layout" ? 1 : 0, o.columnsFrom, o.windowChosen ? 1 : 0];
-  const p = put(file ? o.bytes : o.rgba);
+  const p = core.put(file ? o.bytes : o.rgba);
   let parts;
   try {
-    parts = take(file ? core.bmplist_picture_file(p, o.bytes.length, o.key, ...options)
-      : core.bmplist_picture(p, o.width, o.height, ...options), "the picture");
+    parts = core.take(file ? core.exports.bmplist_picture_file(p, o.bytes.length, o.key, ...options)
+      : core.exports.bmplist_picture(p, o.width, o.height, ...options), "the picture");
   } finally {
-    core.bmplist_free(p);
+    core.exports.bmplist_free(p);
   }
   if (parts.error) return { refused: new TextDecoder().decode(parts.error) };
   const plan = JSON.parse(new TextDecoder().decode(parts.picture));
   return { ...convert(parts.bmp), picture: plan, ...(parts.view ? { view: parts.view } : {}) };
 }
 
+// A drawing's or a paste's rows (drawing 1) carry the core's drawing_mark: their lit pixels are the user's choice.
+const bitmap = (rows, drawing) => core.call("bmplist_bitmap", rows, "the bitmap", drawing ? 1 : 0).bmp;
+
 const ops = {
   bmp: ({ bytes }) => convert(bytes),
-  rows: ({ rows }) => convert(call("bmplist_bitmap", rows, "the bitmap").bmp),
-  display: ({ bytes }) => convert(call("bmplist_bitmap", call("bmplist_lay_out", bytes, "the rows").rows, "the bitmap").bmp),
+  rows: ({ rows }) => convert(bitmap(rows, false)),
+  display: ({ bytes }) => convert(bitmap(core.call("bmplist_lay_out", bytes, "the rows").rows, true)),
   parse: ({ text }) => {
-    const { bytes, error, label } = call("bmplist_parse", new TextEncoder().encode(text), "the listing");
+    const { bytes, error, label } = core.call("bmplist_parse", new TextEncoder().encode(text), "the listing");
     return { bytes, error: new TextDecoder().decode(error), label: new TextDecoder().decode(label) };
   },
   picture,
   size: ({ width, height, turned }) =>
-    ({ refused: new TextDecoder().decode(take(core.bmplist_picture_size(width, height, turned ? 1 : 0), "the size").error) }),
-  reach: ({ first, count }) => (kept ? take(core.bmplist_reach(kept.p, kept.n, first, count), "the pixels") : { reach: new Uint8Array(0) }),
+    ({ refused: new TextDecoder().decode(core.take(core.exports.bmplist_picture_size(width, height, turned ? 1 : 0), "the size").error) }),
+  reach: ({ first, count }) =>
+    (kept ? core.take(core.exports.bmplist_reach(kept.p, kept.n, first, count), "the pixels") : { reach: new Uint8Array(0) }),
 };
 
 onmessage = async ({ data }) => {
@@ -142,7 +111,7 @@ onmessage = async ({ data }) => {
     wasm = data.wasm;
     try {
       await start();
-      postMessage({ id: data.id, result: {} });
+      postMessage({ id: data.id, result: { names: core.names } });
     } catch (e) {
       postMessage({ id: data.id, error: String(e.message || e) });
     }

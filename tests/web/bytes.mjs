@@ -19,7 +19,10 @@ const [given, pagePath, , ...asked] = process.argv.slice(2);
 const bmplist = path.resolve(given);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-bytes-"));
 const browsers = asked.length ? asked : ["chromium", "firefox"];
-const decodeSource = fs.readFileSync(new URL("../../web/decode.js", import.meta.url), "utf8");
+// The page's script as esbuild bundles web/ now, as the build does, where esbuild is here.
+const bundled = spawnSync("esbuild", ["web/main.js", "--bundle", "--format=esm", "--log-level=warning"],
+  { cwd: new URL("../..", import.meta.url).pathname, encoding: "utf8" });
+const pageScript = bundled.status === 0 ? bundled.stdout : null;
 const { record, finish } = verdicts();
 
 const listingOf = (bytes) => Array.from(bytes, (v) => `$${v.toString(16)}`).join(",");
@@ -56,12 +59,11 @@ function ruleBytes({ width, height, rgba }, { bw, bh, threshold = 128, rotate = 
 
 // ---- in the page
 
-// Starts the page's own worker, with the page's own core, and decode.js as
-// the page inlines it; returns whether the page ships decode.js as it stands.
+// Starts the page's own worker, with the page's own core; returns whether the
+// page's script is the bundle of web/ as it stands (null where esbuild is not here).
 async function prepare(page) {
-  return page.evaluate(async (decodeSource) => {
-    const module = [...document.scripts].find((s) => s.textContent.includes('const WASM = "')).textContent;
-    const wasm = module.match(/const WASM = "([^"]*)"/)[1];
+  return page.evaluate(async (pageScript) => {
+    const wasm = document.getElementById("wasm-source").textContent.trim();
     const worker = new Worker(URL.createObjectURL(new Blob([document.getElementById("worker-source").textContent], { type: "text/javascript" })));
     let id = 0;
     const waiting = new Map();
@@ -76,8 +78,10 @@ async function prepare(page) {
       worker.postMessage({ id, op, ...fields });
     });
     await window.testAsk("start", { wasm: Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0)) });
-    return module.includes(decodeSource.trim());
-  }, decodeSource);
+    if (pageScript === null) return null;
+    const module = [...document.scripts].find((s) => s.type === "module").textContent;
+    return module.trim() === pageScript.trim();
+  }, pageScript);
 }
 
 const defaults = { background: [255, 255, 255], threshold: 128, invert: false, fit: false, fitRows: 8, rotate: 0, flipH: false,
@@ -100,7 +104,8 @@ async function run(name) {
   await page.goto(`file://${path.resolve(pagePath)}`);
   await page.waitForFunction(() => document.getElementById("file"));
   const shipped = await prepare(page);
-  record(`${name}: the page ships web/decode.js as it stands`, shipped ? [] : ["the page's script does not hold web/decode.js"]);
+  if (shipped === null) console.log(`skip ${name}: the page's script against web/ bundled now: no esbuild here`);
+  else record(`${name}: the page's script is web/ as it stands, bundled`, shipped ? [] : ["the page's script is not the bundle of web/ now"]);
   const mine = (results[name] = {});
 
   // The logo: scaled to fit 8 x 4 (each display pixel a 16 x 16 block);
@@ -128,7 +133,7 @@ async function run(name) {
   }
   const wide = await pictureOp(page, logoPng, 1, { columnsFrom: 60 });
   const w = wide.picture;
-  if (!w.wider || w.columnsFrom !== 60 || w.warnings.length !== 1 || w.warnings[0].kind !== "columns_cut" ||
+  if (!w.wider || w.columnsFrom !== 60 || w.warnings.length !== 1 || w.warnings[0].kind !== "columns-cut" ||
       w.warnings[0].numbers.join() !== "60,67,128" || w.fitted.width !== 8 || w.fitted.height !== 4)
     problems.push(`the window from column 60: ${JSON.stringify(w)}`);
   mine["logo window 60"] = listingOf(wide.out);

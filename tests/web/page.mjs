@@ -467,39 +467,94 @@ async function run(name) {
     ["a BMP with pixels past its width", () => upload(page, file("past.bmp", pastWidth)), [`${asPicture}, which reads only the pixels within its width`]],
     ["a BMP with no pixel set", () => upload(page, file("clear.bmp", laidOutBmp([0, 0]))),
       [`${asPicture}, which sets its dark pixels, or save it with its set pixels as colour 1 of the colour table`]],
-    ["a picture mostly dark", () => upload(page, file("black.png", drawnPng(Array(4).fill("########")))),
+    ["a picture mostly dark", () => upload(page, file("black.png", drawnPng(Array(4).fill("########")))), ['tick "Invert"']],
+    ["a picture mostly dark, on black", () => setControls(page, { background: "#000000" }),
       ['tick "Invert"; where the background was transparent, set "Background for transparent pixels" to white']],
     ["a picture all light", () => upload(page, file("white.png", drawnPng(Array(4).fill("........")))),
-      ['move "Threshold", untick "Invert", or change "Background for transparent pixels"']],
+      ['move "Threshold" up (it is 128), tick "Invert", or change "Background for transparent pixels"']],
+    // Its hints follow the controls: with Invert ticked, they say to untick it.
+    ["a picture all light, inverted", () => setControls(page, { invert: true, background: "#ffffff" }),
+      ['untick "Invert"; where the background was transparent, set "Background for transparent pixels" to black']],
+    ["a picture all dark, inverted", async () => {
+      await upload(page, file("black.png", drawnPng(Array(4).fill("########"))));
+      return setControls(page, { invert: true, threshold: 100 });
+    }, ['move "Threshold" down (it is 100), untick "Invert", or change "Background for transparent pixels"']],
     ["an 8-column picture as drawn in 32", async () => {
       await upload(page, file("eight.png", drawnPng(smiley)));
-      return setControls(page, { "placement-drawn": true });
+      return setControls(page, { "placement-drawn": true, invert: false, threshold: 128, background: "#ffffff" });
     }, ['choose the placement "An 8-column picture"']],
     ["a picture 128 wide", async () => {
       await upload(page, file("wide128.png", drawnPng(Array(16).fill(`${".".repeat(60)}${"#".repeat(8)}${".".repeat(60)}`))));
-      return setControls(page, { "placement-layout": true, fit: false });
+      return setControls(page, { "placement-layout": true, fit: false, invert: false, threshold: 128 });
     }, ['tick "Scale to fit" (it is then 8 x 1 pixels), choose "Rotate", or move "Columns from" to keep other columns',
-      'move "Threshold", untick "Invert", or change "Background for transparent pixels"']],
+      'move "Threshold" up (it is 128), tick "Invert", or change "Background for transparent pixels"']],
     ["an empty drawing", async () => {
       await reload();
       await page.evaluate(() => { document.getElementById("rows").value = "4"; });
       return settle(page, () => page.click("#draw-start"));
-    }, ["draw on the display: click or drag with the Pencil"]],
-    ["a drawing all set", () => settle(page, () => page.click("#draw-invert")), ['click "Draw", then "Invert all", to list the drawing light on dark']],
+    }, []],
+    ["a drawing all set", () => settle(page, () => page.click("#draw-invert")), []],
     ["a listing of $0", async () => {
       await page.evaluate(() => { document.getElementById("paste").value = "$0,$0"; });
       return settle(page, () => page.click("#paste-show"));
-    }, ['paste a listing with pixels set, or click "Draw" and draw on the display']],
+    }, []],
   ];
+  // A drawing or a paste is the pixels the user chose: no warning of their share, and so no hint.
+  const chosen = ["an empty drawing", "a drawing all set", "a listing of $0"];
   problems = [];
   for (const [what, act, want] of hintCases) {
     got = await act();
     const hints = lines(got.warnings, "hint").split("\n").filter(Boolean).map((l) => l.replace(/^bmplist: [^:]*: hint: /, ""));
     if (hints.join(" | ") !== want.join(" | ")) problems.push(`${what}: hints [${hints.join(" | ")}], not [${want.join(" | ")}]`);
+    if (chosen.includes(what) && got.warnings) problems.push(`${what}: warnings [${got.warnings}]`);
     if (/README|bmplist\.html/.test(got.warnings)) problems.push(`${what}: a hint points outside the page: ${got.warnings}`);
     if (got.warnings.split("\n").filter(Boolean).some((l) => !/^bmplist: [^ ]+: (warning|hint): /.test(l))) problems.push(`${what}: a line not in the command's form: ${got.warnings}`);
   }
   record(`${name}: each of the page's hints names its controls, in the command's form`, problems);
+
+  // A name that holds ": warning: " is one warning in the summary, as the page counts the core's data, not its lines.
+  got = await upload(page, file("a: warning: b.png", drawnPng(Array(4).fill("........"))));
+  const openSummary = await page.evaluate(() => document.getElementById("open-summary").textContent);
+  record(`${name}: a file named "a: warning: b.png" gives a summary of 1 warning`, differ(
+    ["warning lines", got.warnings.split("\n").filter((l) => l.startsWith("bmplist: a: warning: b.png: warning: ")).length, 1],
+    ["the summary", / 1 warning: no pixel set in its 4 rows; the listing is all \$0 \[none-set\]\. Listing:/.test(openSummary) || openSummary, true]));
+
+  // A drawing and a paste, downloaded as display.bmp: the command, strict, warns of nothing either.
+  const strict = (bitmap) => {
+    const dir = fs.mkdtempSync(path.join(work, "strict-"));
+    fs.writeFileSync(path.join(dir, "display.bmp"), bitmap);
+    return spawnSync(bmplist, ["--strict", "display.bmp"], { cwd: dir, encoding: "latin1" });
+  };
+  problems = [];
+  await reload();
+  await page.evaluate(() => { document.getElementById("rows").value = "16"; });
+  got = await settle(page, () => page.click("#draw-start"));
+  problems.push(...differ(["an empty canvas's warnings", got.warnings, ""]));
+  // A house: a roof of 20 pixels, walls and floor of 36, a window of 10: 66 of 128 lit.
+  await page.focus("#views");
+  const strokes = [["l", [0, 3], [0, 4]], ["l", [1, 2], [1, 5]], ["l", [2, 1], [2, 6]], ["l", [3, 0], [3, 7]],
+    ["r", [4, 0], [15, 7]], ["b", [7, 2], [8, 6]]];
+  for (const [tool, a, b] of strokes) {
+    await page.keyboard.press(tool);
+    const p = await at(page, ...a), q = await at(page, ...b);
+    got = await settle(page, async () => {
+      await page.mouse.move(p.x, p.y);
+      await page.mouse.down();
+      await page.mouse.move((p.x + q.x) / 2, (p.y + q.y) / 2);
+      await page.mouse.move(q.x, q.y);
+      await page.mouse.up();
+    });
+  }
+  const lit = got.listing.split(",").reduce((n, e) => n + parseInt(e.slice(1), 16).toString(2).replace(/0/g, "").length, 0);
+  let ran = strict(await download(page, "download-bmp"));
+  problems.push(...differ(["the house's pixels lit", lit, 66], ["the house's warnings", got.warnings, ""],
+    ["bmplist --strict display.bmp of the house", `${ran.status} ${ran.stderr}`, "0 "]));
+  await page.evaluate(() => { document.getElementById("paste").value = "db 0FFh, 3Ch"; });
+  got = await settle(page, () => page.click("#paste-show"));
+  ran = strict(await download(page, "download-bmp"));
+  problems.push(...differ(["the paste", got.listing, "$ff,$3c"], ["the paste's warnings", got.warnings, ""],
+    ["bmplist --strict display.bmp of the paste", `${ran.status} ${ran.stderr}`, "0 "]));
+  record(`${name}: a drawing of 66 of 128 pixels and a paste of $ff,$3c warn of nothing, on the page or from bmplist --strict`, problems);
 
   // A name with a control character is shown quoted, as the command shows it.
   const oddName = "odd\nname.bmp";

@@ -1,0 +1,41 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { baseName, count, labelOf, listingShown, readyLine, rowsFrom, shownName } from "../../../web/text.js";
+
+test("counts in words", () => {
+  assert.equal(count(1, "row"), "1 row");
+  assert.equal(count(2097136, "row"), "2,097,136 rows");
+  assert.equal(count(2, "entry", "entries"), "2 entries");
+});
+
+test("names of the downloads and labels", () => {
+  assert.equal(baseName("smiley.png"), "smiley");
+  assert.equal(baseName(".png"), "display");
+  assert.equal(labelOf("my logo-2"), "my_logo_2");
+  assert.equal(labelOf("8x8"), "_8x8");
+});
+
+test("a name as the command's messages show it", () => {
+  assert.equal(shownName("a: warning: b.png"), "a: warning: b.png");
+  assert.equal(shownName('odd\nna"me.bmp'), '"odd\\x0ana\\"me.bmp"');
+  assert.equal(shownName("c1\u0085.bmp"), '"c1\\xc2\\x85.bmp"');
+  assert.equal(shownName("é.bmp"), "é.bmp");
+});
+
+test("a rows field read, or why not", () => {
+  assert.equal(rowsFrom("16", 100), 16);
+  assert.equal(rowsFrom("7.9", 100), 7);
+  assert.throws(() => rowsFrom("0", 100), /from 1 to 100/);
+  assert.throws(() => rowsFrom("x", 100), /from 1 to 100/);
+  assert.throws(() => rowsFrom("65536", 65535), /65,536 rows: this page takes at most 65,535/);
+});
+
+test("the listing shown and the ready line", () => {
+  const txt = new TextEncoder().encode("$3c,$42\r\n");
+  const out = new Uint8Array([0x3c, 0x42]);
+  assert.equal(listingShown(txt), "$3c,$42");
+  assert.equal(readyLine({ label: "smiley", directive: ".byte", out, txt }, true), "smiley: .byte $3c,$42");
+  assert.equal(readyLine({ label: "icon", directive: "c", out, txt }, true), "const unsigned char icon[] = { 0x3c, 0x42 };");
+  const long = new TextEncoder().encode(`${Array(5000).fill("$ff").join(",")}\r\n`);
+  assert.match(listingShown(long), /^(\$ff,){4096}…$/);
+});

@@ -1,0 +1,73 @@
+// A state shown: the core asked for its result (a picture through
+// picture.js), and, if no newer action was taken meanwhile, the result, its
+// warnings as the page shows them and the editor's views of it; or its error
+// beside the control of its source. Also a step gone back or forward to, its
+// controls written back first.
+import { $, clearMessages } from "./dom.js";
+import { growPad, showViews, trimPad } from "./editor.js";
+import { pageWarnings } from "./hints.js";
+import { convertPicture, showSource, writeControls } from "./picture.js";
+import { announce, fail, markStale, present, shown } from "./result.js";
+import { state } from "./state.js";
+import { ask, coreLoaded, coreReady } from "./talk.js";
+import { shownName } from "./text.js";
+import { isNewest, ticket } from "./tickets.js";
+
+const ERROR_AT = { bmp: "open-message", picture: "picture-message", drawing: "draw-message", listing: "paste-message" };
+
+async function convert(s, ready) {
+  if (s.kind === "bmp") {
+    const bytes = s.bytes.slice();
+    return { result: await ask("bmp", { bytes }, [bytes.buffer]) };
+  }
+  if (s.kind === "picture") return convertPicture(s, ready);
+  const bytes = s.bytes.slice();
+  return { result: await ask("display", { bytes }, [bytes.buffer]) };
+}
+
+function show(s, { result, plan = null }, names, { from, near, reveal }) {
+  const warnings = pageWarnings(s, JSON.parse(new TextDecoder().decode(result.warnings)), plan, names);
+  const before = growPad();
+  present({ state: s, result, plan, warnings });
+  showViews();
+  trimPad(before);
+  announce({ plan, from, near, reveal });
+}
+
+// Asks the core for the state's result; shows it, or its error, only if no newer action was taken meanwhile.
+export async function render({ from = null, near = null, reveal = false, ready = null } = {}) {
+  const t = ticket();
+  const s = state;
+  clearMessages();
+  underWay("Converting…");
+  const slow = setTimeout(() => {
+    if (isNewest(t)) $("status").textContent = "Converting… this takes a moment for a picture this large.";
+  }, 1000);
+  try {
+    const answer = await convert(s, ready);
+    const names = await coreReady;
+    if (isNewest(t)) show(s, answer, names, { from, near, reveal });
+  } catch (e) {
+    if (isNewest(t)) fail(ERROR_AT[s.kind], e.message);
+  } finally {
+    clearTimeout(slow);
+  }
+}
+
+// The controls and sections for the state stepped to, then its result.
+export function restore() {
+  showSource(state);
+  if (state.file) $("opened").textContent = `Opened ${shownName(state.file.name)}.`;
+  if (state.controls) writeControls(state.controls);
+  render({ from: null });
+}
+
+// Says that an action is under way, and that the result shown, if any, is no
+// longer current; before the core has loaded, that the action waits for it.
+export function underWay(text) {
+  if (!coreLoaded) {
+    $("result").hidden = false;
+    markStale("The converter is loading: this is answered once it has loaded.");
+  } else if (shown) markStale(text);
+  else $("status").textContent = text;
+}
