@@ -85,7 +85,8 @@ std::size_t list_block(const unsigned char* bytes, std::size_t n, bool first, bo
 
 // Returns the C identifier of a file's name without its path or ending (stem):
 // every byte but ASCII letters, digits and _ made _, a _ before a leading digit
-// (or in place of nothing), and a _ after a C or C++ keyword.
+// (or in place of nothing), and a _ after a C or C++ keyword, after main, and
+// after a name the compilers keep for themselves (a leading _ and a capital or _).
 std::string c_name(std::string_view stem);
 
 // Returns NAME.h's text before the n entries of the array name: a comment, the

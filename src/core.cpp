@@ -201,7 +201,9 @@ std::string c_name(std::string_view stem)
     std::string name(digit ? "_" : "");
     for (const char c : stem)
         name += std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80 ? c : '_';
-    if (std::find(std::begin(keywords), std::end(keywords), name) != std::end(keywords))
+    // A leading _ and a capital or a second _ is the compilers' own (_Bool, __int128), and main the program's.
+    const bool reserved = name.size() > 1 && name[0] == '_' && (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'));
+    if (reserved || name == "main" || std::find(std::begin(keywords), std::end(keywords), name) != std::end(keywords))
         name += '_';
     return name;
 }

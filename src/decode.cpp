@@ -219,7 +219,8 @@ std::string check_png(const unsigned char* b, std::size_t n, bool turned, buffer
 }
 std::string check_jpeg(const unsigned char* b, std::size_t n, bool turned)
 {
-    const std::string markers = jpeg_markers(b, n);
+    std::int64_t scans = 0;
+    const std::string markers = jpeg_markers(b, n, scans);
     if (markers == "its Huffman tables are damaged")
         return markers;
     int x = 0, y = 0, c = 0;
@@ -227,6 +228,10 @@ std::string check_jpeg(const unsigned char* b, std::size_t n, bool turned)
         return "";  // stb's load says why
     if (std::string r = check_size(x, y, turned); !r.empty())
         return r;
+    // Each scan of a progressive JPEG passes over every pixel: 2,000 scans of 8000 x 8000 took stb 199 s.
+    // 2^32 pixel passes take it about 7 s; an ordinary picture takes fewer than 20 scans.
+    if (scans * x * y > std::int64_t{1} << 32)
+        return commas(scans) + " scans of " + size_of(x, y) + ", more work than a picture may take";
     return markers;
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace bmplist {
 
@@ -117,6 +118,56 @@ std::string check_bmp(const unsigned char* b, std::size_t n, bool turned, buffer
     return "";
 }
 
+namespace {
+
+// How many pixels the LZW raster at b[at] (its code size byte, then its data
+// blocks) gives, up to most, read as stb reads it: stb leaves the rest of a
+// frame whose data end early as it was, which the page would list as drawn.
+std::int64_t gif_raster_pixels(const unsigned char* b, std::size_t n, std::size_t at, std::int64_t most)
+{
+    const unsigned size = at < n ? b[at++] : 13;
+    if (size > 12)
+        return most;  // stb refuses it
+    const std::int32_t clear = 1 << size;
+    std::vector<std::int64_t> length(8193, 1);
+    std::int32_t codesize = size + 1, avail = clear + 2, oldcode = -1, bits = 0, valid = 0;
+    std::int64_t out = 0;
+    for (std::size_t len = 0; out < most;) {
+        if (valid < codesize) {
+            if (len == 0 && (at >= n || (len = b[at++]) == 0))
+                return out;
+            if (at >= n)
+                return out;
+            --len;
+            bits |= static_cast<std::int32_t>(b[at++]) << valid;
+            valid += 8;
+            continue;
+        }
+        const std::int32_t code = bits & ((1 << codesize) - 1);
+        bits >>= codesize;
+        valid -= codesize;
+        if (code == clear) {
+            codesize = size + 1, avail = clear + 2, oldcode = -1;
+        } else if (code == clear + 1 || code > avail || (oldcode < 0 && code == avail)) {
+            return code == clear + 1 ? out : most;  // the end, or stb refuses it
+        } else {
+            if (oldcode >= 0) {
+                if (avail >= 8192)
+                    return most;  // stb refuses it
+                length[static_cast<std::size_t>(avail)] = length[static_cast<std::size_t>(oldcode)] + 1;
+                ++avail;
+            }
+            out += code < clear ? 1 : length[static_cast<std::size_t>(code)];
+            if ((avail & ((1 << codesize) - 1)) == 0 && avail <= 0x0FFF)
+                ++codesize;
+            oldcode = code;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 // GIF's data blocks up to the first image, whose pixel data must end before
 // the file does (stb reads zeros past it); its colour tables padded to 256
 // entries with their last (stb gives an index past them transparent black).
@@ -170,6 +221,9 @@ std::string check_gif(const unsigned char* b, std::size_t n, bool turned, buffer
             return cut;
         local_end = pos++;
         if (pos > n || !blocks())
+            return pixels_cut;
+        const std::int64_t pixels = std::int64_t{le16(b + local_flags - 4)} * le16(b + local_flags - 2);
+        if (gif_raster_pixels(b, n, local_end, pixels) < pixels)
             return pixels_cut;
         break;
     }
@@ -242,15 +296,16 @@ std::string check_tga(const unsigned char* b, std::size_t n, bool turned, buffer
 // stb 2.27 writes past its Huffman table where a DHT's counts add up to more
 // than 256, even for its size; and a JPEG cut in its scan is known by its
 // markers, walked to EOI.
-std::string jpeg_markers(const unsigned char* b, std::size_t n)
+std::string jpeg_markers(const unsigned char* b, std::size_t n, std::int64_t& scans)
 {
+    scans = 0;
     bool scanned = false;
     for (std::size_t pos = 2;;) {
         while (pos < n && b[pos] == 0xFF)
             ++pos;
         const unsigned m = pos < n ? b[pos++] : 0;
         if (m == 0xD9)
-            return "";
+            return scanned ? "" : "it has no pixel data";
         if (m == 0x01 || (m >= 0xD0 && m <= 0xD7))
             continue;
         if (n - pos < 2)
@@ -269,6 +324,7 @@ std::string jpeg_markers(const unsigned char* b, std::size_t n)
         pos += len;
         if (m == 0xDA) {
             scanned = true;
+            ++scans;
             while (pos < n && !(b[pos] == 0xFF && pos + 1 < n && b[pos + 1] != 0 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
                 ++pos;
         }

@@ -48,8 +48,8 @@ std::string check_bmp(const unsigned char* b, std::size_t n, bool turned, buffer
 std::string check_gif(const unsigned char* b, std::size_t n, bool turned, buffer& copy, std::size_t& copy_n);
 bool is_tga(const unsigned char* b, std::size_t n);
 std::string check_tga(const unsigned char* b, std::size_t n, bool turned, buffer& copy, std::size_t& copy_n);
-// Checks a JPEG's markers up to its end marker, and its Huffman tables.
-std::string jpeg_markers(const unsigned char* b, std::size_t n);
+// Checks a JPEG's markers up to its end marker, and its Huffman tables, and counts its scans.
+std::string jpeg_markers(const unsigned char* b, std::size_t n, std::int64_t& scans);
 // Decodes a binary PBM, PGM or PPM (a plain one refused) into picture.
 std::string decode_pnm(const unsigned char* b, std::size_t n, bool turned, rgba_picture& picture);
 

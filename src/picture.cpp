@@ -128,16 +128,19 @@ picture_plan plan_picture(std::int64_t width, std::int64_t height, const picture
             cut += (cut.empty() ? "" : " and ") + columns_text(last + 1, p.across - 1);
         const std::int64_t fit_rows = std::max<std::int64_t>(1, (2 * p.down * cols + p.across) / (2 * p.across));
         const auto size = [](std::int64_t w, std::int64_t h) { return std::to_string(w) + " x " + std::to_string(h); };
-        // Turned, its columns become rows: offered only where that many rows are not refused.
-        const std::string turn = p.across > max_picture_rows ? "" : ", --rotate " + std::to_string((o.rotate + 90) % 360) +
-                                                                        " turns it to " + size(p.down, p.across);
+        // Offered only where turned it is narrower, and its columns, become rows, are not refused.
+        const std::string turn = p.across > max_picture_rows || p.down >= p.across
+                                     ? ""
+                                     : ", --rotate " + std::to_string((o.rotate + 90) % 360) + " turns it to " + size(p.down, p.across);
         const std::string hint = "make it " + std::to_string(cols) + " columns wide: --fit " + std::to_string(fit_rows) +
                                  " scales it to " + size(cols, std::min(fit_rows, max_picture_rows)) + turn +
                                  ", or --columns-from N, 0 to " + std::to_string(p.across - cols) + ", keeps columns N to N + " +
                                  std::to_string(cols - 1);
-        if (!o.window_chosen)
+        // A window chosen is the user's, but not one moved back inside the picture.
+        const bool one = cut.starts_with("column ") && cut.find(" and ") == std::string::npos;
+        if (!o.window_chosen || p.from != o.columns_from)
             p.warnings.push_back({warning_kind::columns_cut, {p.from, last, p.across}, hint_kind::fit_to_display, false, false,
-                                  cut + " of the picture are not on the display: the placement takes its " +
+                                  cut + (one ? " of the picture is" : " of the picture are") + " not on the display: the placement takes its " +
                                       columns_text(p.from, last) + " of " + std::to_string(p.across),
                                   hint});
     }

@@ -1257,6 +1257,19 @@ group_picture_options() {
     row "--rotate 90, as the hint says: 8 x 16, no columns cut" "draw w.png ${wide[*]}" '--strict --rotate 90 w.png' 0 '' \
         "w.out=ff000000000000003c4295a1a195423c"
 
+    # A window past the picture's last 8 columns is moved back: said, not silent.
+    row "--columns-from 100 of 16: moved back to 8, said" "draw w.png ${wide[*]}" '--columns-from 100 w.png' 0 \
+        "w.png: warning: columns 0 to 7 of the picture are not on the display: the placement takes its columns 8 to 15 of 16 [columns-cut]|${cut_hint}" \
+        "w.out=$S_OUT"
+    # 9 x 1: one column cut, said in the singular; turned 180 it is as wide, so the hint offers no turn.
+    row "9 wide: column 8 is not on the display" "draw n.png '.........'" 'n.png' 0 \
+        "n.png: warning: column 8 of the picture is not on the display: the placement takes its columns 0 to 7 of 9 [columns-cut]|n.png: hint: make it 8 columns wide: --fit 1 scales it to 8 x 1, --rotate 90 turns it to 1 x 9, or --columns-from N, 0 to 1, keeps columns N to N + 7|n.png: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|n.png: hint: $none_hint" \
+        "n.out=00"
+    # 10 x 9 turned to 9 wide and 10 rows: a further turn would widen it, so the hint offers none.
+    row "--rotate 90 of 10 x 9: no further turn offered" "draw t.png $(printf "'%s' " .......... .......... .......... .......... .......... .......... .......... .......... ..........)" '--rotate 90 t.png' 0 \
+        "t.png: warning: column 8 of the picture is not on the display: the placement takes its columns 0 to 7 of 9 [columns-cut]|t.png: hint: make it 8 columns wide: --fit 9 scales it to 8 x 9, or --columns-from N, 0 to 1, keeps columns N to N + 7|t.png: warning: no pixel set in its 10 rows; the listing is all \$0 [none-set]|t.png: hint: $none_hint" \
+        "t.out=00000000000000000000"
+
     # Turned, a picture wider than 65535 would have more rows than a picture may: the hint offers no turn.
     local white="the listing is all \$0 [none-set]|p.png: hint: $none_hint"
     row "65535 x 1: the hint offers --rotate 90" 'png p.png 65535 1 whole' p.png 0 \

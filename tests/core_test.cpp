@@ -259,7 +259,8 @@ int main()
     {
         const std::pair<const char*, const char*> names[] = {
             {"icon", "icon"}, {"2-arrow", "_2_arrow"}, {"my icon 2", "my_icon_2"}, {"int", "int_"}, {"new", "new_"},
-            {"Int", "Int"}, {"", "_"}, {"caf\xc3\xa9", "caf__"}, {"_x", "_x"}, {"a.b", "a_b"}};
+            {"Int", "Int"}, {"", "_"}, {"caf\xc3\xa9", "caf__"}, {"_x", "_x"}, {"a.b", "a_b"},
+            {"_Bool", "_Bool_"}, {"__int128", "__int128_"}, {"main", "main_"}, {"_bool", "_bool"}};
         for (const auto& [stem, name] : names)
             check(bmplist::c_name(stem) == name, std::string("c_name(\"") + stem + "\") is " + bmplist::c_name(stem));
     }

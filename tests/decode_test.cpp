@@ -265,6 +265,10 @@ int main(int argc, char** argv)
     const bytes gif = "GIF89a\2\0\1\0\x80\0\0\xFF\0\0\0\0\xFF" ",\0\0\0\0\2\0\1\0\0" "\2\2\xCC\x0A\0" ";"s;
     cases.push_back({"GIF index past the table", gif, false, "", 2, 1, {0x0000FFFF, 0x0000FFFF}});
     cases.push_back({"GIF cut", gif.substr(0, gif.size() - 3), false, "its pixel data are cut short"});
+    // The same 2 x 1 whose data end after its first pixel: clear 4, 1, end 5,
+    // 4 | 1 << 3 | 5 << 6 = 0x014C; stb leaves the second pixel as it was.
+    cases.push_back({"GIF data ending early", "GIF89a\2\0\1\0\x80\0\0\xFF\0\0\0\0\xFF" ",\0\0\0\0\2\0\1\0\0" "\2\2\x4C\x01\0" ";"s, false,
+                     "its pixel data are cut short"});
     // A colour-mapped TGA of two BGR entries (red, blue), indices 1 and 7.
     cases.push_back({"TGA index past the map", tga_header(1, 1, 2, 24, 2, 1, 8) + "\0\0\xFF\xFF\0\0" "\1\7"s, false, "", 2, 1,
                      {0x0000FFFF, 0x0000FFFF}});
@@ -278,6 +282,17 @@ int main(int argc, char** argv)
         check(bmplist::decode_picture(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), false, p).empty() && p.width == 16,
               "JPEG 16x16 decodes");
         cases.push_back({"JPEG cut", jpeg.substr(0, jpeg.size() - 4), false, "its pixel data are cut short"});
+        // A frame of 8 x 8 and its end, with no scan between them: stb gives a picture all grey.
+        cases.push_back({"JPEG of no scan", "\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x08\x00\x08\x01\x01\x11\x00\xFF\xD9"s, false,
+                         "it has no pixel data"});
+        // Its one scan 2,049 times over a frame that says 65,535 x 32: 2,049 x 2^21 > 2^32 pixel passes.
+        {
+            bytes many = jpeg.substr(0, jpeg.size() - 2), scan = many.substr(many.find("\xFF\xDA"));
+            many.replace(many.find("\xFF\xC0") + 5, 4, "\x00\x20\xFF\xFF"s);
+            for (int i = 0; i < 2048; ++i)
+                many += scan;
+            cases.push_back({"JPEG of 2,049 scans", many + "\xFF\xD9", false, "2,049 scans of 65535 x 32 pixels, more work than a picture may take"});
+        }
         // A DHT before the frame whose 16 counts of 17 codes add up to 272: its
         // length is 2 + 1 + 16 + 272 = 291, 0x0123.
         cases.push_back({"JPEG Huffman table of 272 codes", "\xFF\xD8\xFF\xC4\x01\x23\x00"s + bytes(16, '\x11') + bytes(272, '\0') + jpeg.substr(2),
