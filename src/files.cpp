@@ -181,7 +181,7 @@ void open_output(file& f, run_files& run, bool create)
             if (is(it->second))
                 same = it->second;
         if (!same.empty()) {
-            refuse(f, what, "it is the same file as " + shown(same));
+            refuse(f, what, same == f.name ? std::string("an earlier name of the run writes it too") : "it is the same file as " + shown(same));
             if (created)
                 remove_file(f.name);  // the run's own new file, by the name it created it by
             return;

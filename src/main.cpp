@@ -217,7 +217,7 @@ bool take_value(options& o, const std::string& key, const std::string& value)
 constexpr const char* value_options[][2] = {
     {"--allow", "a warning's kind: header, mostly-set, early-columns, past-width, not-as-drawn, none-set, columns-cut or rows-cut"},
     {"--threshold", "a number from 1 to 255"}, {"--fit", "a number of rows from 1 to 65535"},
-    {"--rotate", "90, 180 or 270"}, {"--columns-from", "a column from 0"}, {"--placement", "layout or drawn"},
+    {"--rotate", "0, 90, 180 or 270"}, {"--columns-from", "a column from 0"}, {"--placement", "layout or drawn"},
     {"--background", "a colour as six hex digits, RRGGBB"}};
 
 options parse(const std::vector<std::string>& args)
@@ -313,7 +313,7 @@ bool convert(const std::string& name, const options& o, run_files& run, preview_
             open_output(header, run, bitmap.fd >= 0);
     }
     if (bitmap.missing && name.find_first_of("*?[") != std::string::npos)
-        print(message(name, "hint", "no file matches this pattern, so the shell passed it on as it stands"));
+        print(message(name, "hint", "no file has this name; a shell passes a pattern on as it stands where no file matches it"));
     std::vector<warning> found;
     std::vector<unsigned char> made;
     const bool picture = ending_size(name, !o.as_picture) > 0;

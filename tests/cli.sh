@@ -573,7 +573,7 @@ group_names() {
     [ ${#emu[@]} -gt 0 ] || row "a name with a line feed, quoted" '' "\$'a\\nb.bmp'" 1 '"a\x0ab.bmp": cannot open for reading: No such file or directory' ''
     # (its "[" makes it a pattern that names no file, as the shell passes such a one on)
     [ ${#emu[@]} -gt 0 ] || row "a name with an escape, quoted" '' "\$'\\e[31mred.bmp'" 1 \
-        '"\x1b[31mred.bmp": cannot open for reading: No such file or directory|"\x1b[31mred.bmp": hint: no file matches this pattern, so the shell passed it on as it stands' ""
+        '"\x1b[31mred.bmp": cannot open for reading: No such file or directory|"\x1b[31mred.bmp": hint: no file has this name; a shell passes a pattern on as it stands where no file matches it' ""
     [ ${#emu[@]} -gt 0 ] || row "a name with a C1 control byte, quoted" '' "\$'\\x9b31m.bmp'" 1 '"\x9b31m.bmp": cannot open for reading: No such file or directory' ''
     [ ${#emu[@]} -gt 0 ] || row "a name with a C1 control in UTF-8, quoted" '' "\$'\\xc2\\x9b.bmp'" 1 '"\xc2\x9b.bmp": cannot open for reading: No such file or directory' ''
     # A byte 80 to 9f is a C1 control unless it continues a UTF-8 sequence: after
@@ -592,7 +592,7 @@ group_names() {
         "$(printf '\xe0\xa4\x95').bmp: cannot open for reading: No such file or directory" ''
     # A pattern that matched nothing reaches the program as it stands: it says so, and creates nothing. (A
     # Windows name cannot hold * or ?, so there only [ makes a name that is missing.)
-    local pattern=': cannot open for reading: No such file or directory|PATTERN: hint: no file matches this pattern, so the shell passed it on as it stands'
+    local pattern=': cannot open for reading: No such file or directory|PATTERN: hint: no file has this name; a shell passes a pattern on as it stands where no file matches it'
     [ ${#emu[@]} -gt 0 ] || row "--strict icons/*.bmp, no bitmap there: nothing created, the pattern hint" 'mkdir icons' '--strict icons/*.bmp' 1 \
         "icons/*.bmp${pattern//PATTERN/icons/*.bmp}" untouched
     row "--strict icons/[ab].bmp, no bitmap there: nothing created, the pattern hint" 'mkdir icons' '--strict icons/[ab].bmp' 1 \
@@ -1328,8 +1328,8 @@ group_picture_warnings() {
 --threshold -1 d.png|--threshold takes a number from 1 to 255, not '-1'
 --threshold= d.png|--threshold takes a number from 1 to 255, not ''
 d.png --threshold|--threshold takes a number from 1 to 255
---rotate 45 d.png|--rotate takes 90, 180 or 270, not '45'
---rotate 360 d.png|--rotate takes 90, 180 or 270, not '360'
+--rotate 45 d.png|--rotate takes 0, 90, 180 or 270, not '45'
+--rotate 360 d.png|--rotate takes 0, 90, 180 or 270, not '360'
 --fit 0 d.png|--fit takes a number of rows from 1 to 65535, not '0'
 --fit 65536 d.png|--fit takes a number of rows from 1 to 65535, not '65536'
 --background 12345 d.png|--background takes a colour as six hex digits, RRGGBB, not '12345'
@@ -1517,7 +1517,7 @@ group_picture_names() {
         '--preview icon.png bad.png a.bmp' 1 "bad.png: cannot read the picture: its IDAT chunk's CRC is wrong" \
         "icon.out=$S_OUT a.out=$Q_OUT bad.out= bad.txt=" "@$work/failed.preview"
     # icon.png and icon.bmp share icon.out and icon.txt: the first name's they stay.
-    local refused='icon.out: cannot open for writing: it is the same file as icon.out|icon.txt: cannot open for writing: it is the same file as icon.txt'
+    local refused='icon.out: cannot open for writing: an earlier name of the run writes it too|icon.txt: cannot open for writing: an earlier name of the run writes it too'
     row "icon.png icon.bmp: the second is refused" "draw icon.png $SMILEY; put icon.bmp \$Q" 'icon.png icon.bmp' 1 "$refused" \
         "icon.out=$S_OUT icon.txt=$S_TXT icon.bmp=$Q"
     row "icon.bmp icon.png: the picture is refused" "draw icon.png $SMILEY; put icon.bmp \$Q" 'icon.bmp icon.png' 1 "$refused" \
@@ -1525,7 +1525,7 @@ group_picture_names() {
     row "icon.png icon.gif, two pictures" "draw icon.png $SMILEY; draw icon.gif ........" 'icon.png icon.gif' 1 \
         "$refused|icon.gif: warning: no pixel set in its 1 row; the listing is all \$0 [none-set]|icon.gif: hint: $none_hint" "icon.out=$S_OUT"
     row "--c icon.png icon.bmp: icon.h refused too" "draw icon.png $SMILEY; put icon.bmp \$Q" '--c icon.png icon.bmp' 1 \
-        "$refused|icon.h: cannot open for writing: it is the same file as icon.h" "icon.out=$S_OUT"
+        "$refused|icon.h: cannot open for writing: an earlier name of the run writes it too" "icon.out=$S_OUT"
     # Standard error into NAME.h: nothing said into it, and the run fails.
     local header cr=''; header=$(icon_h)
     [ ${#emu[@]} -eq 0 ] || cr=$'\r'  # (standard error's line end under Wine)
