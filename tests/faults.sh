@@ -479,6 +479,28 @@ group_case_folding() {
     record "b.bmp a dangling link to A.OUT on exFAT: a.out, a.bmp's output, is not made" "${notes[@]}"
     umount "$mnt"
     losetup -d "$loop"
+
+    # vfat, where the kernel mounts it: one inode for both spellings, so the identity alone holds.
+    notes=()
+    truncate -s 8M "$work/vfat.img"
+    if ! command -v mkfs.vfat >/dev/null || ! mkfs.vfat "$work/vfat.img" >/dev/null 2>&1; then
+        skip_case "vfat" "mkfs.vfat cannot make an image here"
+    elif ! loop=$(losetup -f --show "$work/vfat.img" 2>/dev/null); then
+        skip_case "vfat" "no loop device to be had"
+    elif lib_cleanup_extra="umount '$mnt' 2>/dev/null; losetup -d '$loop' 2>/dev/null" && ! mount -t vfat "$loop" "$mnt" 2>/dev/null; then
+        losetup -d "$loop"
+        skip_case "vfat" "this kernel mounts no vfat ($(grep -c vfat /proc/filesystems) in /proc/filesystems)"
+    else
+        cp "$work/small/display.bmp" "$mnt/icon.bmp"
+        ln -sf "$mnt/ICON.BMP" "$dir/x.out"
+        (cd "$dir" && exec timeout 60 "$prog" x.bmp "$mnt/icon.bmp") >"$work/stdout" 2>"$work/stderr"
+        status=$?
+        [ "$status" = 1 ] || notes+=("exit status $status, not 1")
+        cmp -s "$mnt/icon.bmp" "$work/small/display.bmp" || notes+=("icon.bmp was written through x.out")
+        record "x.out a link to ICON.BMP, icon.bmp an input, on vfat: refused, icon.bmp kept" "${notes[@]}"
+        umount "$mnt"
+        losetup -d "$loop"
+    fi
 }
 
 run_group "$group"
