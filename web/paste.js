@@ -17,6 +17,16 @@ import { ask } from "./talk.js";
 import { baseName, count, number } from "./text.js";
 import { isNewest, ticket } from "./tickets.js";
 
+// Whether text holds two places where an icon could start (a label, a label
+// before a directive, a C array's "{"): only such a paste is read for its
+// icons first, so that a listing of a million lines is read once.
+function maybeSeveral(text) {
+  const starts = /[A-Za-z_][\w.]*\s*:|[A-Za-z_]\w*[ \t]+[.!]?(?:byte|byt|db|defb|dc\.b)\b|\{/gi;
+  let n = 0;
+  while (starts.exec(text)) if (++n === 2) return true;
+  return false;
+}
+
 async function showListing() {
   const t = ticket();
   setDrawing(false);
@@ -24,7 +34,7 @@ async function showListing() {
   underWay("Reading the pasted listing…");
   let parsed, icons;
   try {
-    ({ icons } = await ask("icons", { text: $("paste").value }));
+    icons = maybeSeveral($("paste").value) ? (await ask("icons", { text: $("paste").value })).icons : [];
     parsed = icons.length > 1 ? null : await ask("parse", { text: $("paste").value });
   } catch (e) {
     if (isNewest(t)) fail("paste-message", `The listing cannot be read: ${e.message}`);

@@ -149,6 +149,7 @@ function store(text) {
 async function refresh() {
   const g = ++generation;
   if (stroking()) return later();
+  const began = performance.now();
   const icons = project?.icons ?? [];
   let done;
   try {
@@ -177,6 +178,8 @@ async function refresh() {
     li.querySelector(".icon-command").textContent = commandGives(s) ? commandLine(s, done[i].plan) : "";
   });
   $("exports").dataset.current = "true";
+  // For the benchmark: the files of every icon made, from the core's answers to the links.
+  performance.measure("bmplist-exports", { start: began });
 }
 
 function later() {
