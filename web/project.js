@@ -14,7 +14,7 @@ import { MAX_FILE, MAX_ROWS } from "./limits.js";
 import { freeName, readProject, writeProject } from "./projectfile.js";
 import { fail } from "./result.js";
 import { changeProject, onProject, project, showIcon } from "./state.js";
-import { ask } from "./talk.js";
+import { ask, names as coreNames } from "./talk.js";
 import { baseName, count, labelOf, rowsFrom, shownName } from "./text.js";
 import { zip } from "./zip.js";
 
@@ -22,11 +22,16 @@ const STORED = "bmplist-project"; // the project file, in localStorage
 const STORED_AT = "bmplist-project-shown"; // the index of the icon shown
 const EXPORTS = ["export-asm", "export-c", "export-zip", "project-save"];
 const REFRESH_MS = 120; // a burst of changes (a slider dragged) makes the exports once
+// The most rows, all icons together, whose files are made and kept at every
+// change: a display's icons are a few thousand, and a bitmap of a million
+// rows made into JSON and stored at every step would hold the page up for seconds.
+const MOST_ROWS = 65536;
 
 // The core's answer for each state, asked once: {bmp, out, txt, plan}.
 const answers = new WeakMap();
 let urls = [];
 let generation = 0;
+let tooBig = false; // the project's note says it is too big for its files to be made
 let timer = 0;
 let pictureKeys = 2 ** 31; // above the keys picture.js gives, so that the core never takes one picture for another
 
@@ -45,7 +50,7 @@ function pictureFields(s) {
   return {
     fields: {
       ...fields, background: [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16)), threshold: c.threshold, invert: c.invert,
-      fit: c.fit, fitRows: rowsFrom(c.fitRows, 65535), rotate: c.rotate, flipH: c.flipH, flipV: c.flipV, placement: c.placement,
+      fit: c.fit, fitRows: rowsFrom(c.fitRows, coreNames.maxPictureRows), rotate: c.rotate, flipH: c.flipH, flipV: c.flipV, placement: c.placement,
       columnsFrom: c.columnsFrom, windowChosen: c.windowChosen,
     },
     transfer: [(fields.rgba ?? fields.bytes).buffer],
@@ -151,6 +156,16 @@ async function refresh() {
   if (stroking()) return later();
   const began = performance.now();
   const icons = project?.icons ?? [];
+  const rows = icons.reduce((n, s) => n + (s.kind === "bmp" ? Math.max(0, (s.bytes.length - 62) >> 2) : s.bytes?.length ?? 0) +
+    (s.picture?.height ?? 0), 0);
+  if (rows > MOST_ROWS) {
+    tooBig = true;
+    say("project-message", `The icons hold ${count(rows, "row")}: this page makes the project's files and keeps it in the browser for at most ` +
+      `${count(MOST_ROWS, "row")} (the browser keeps the project as it was before). The display's own downloads hold the icon shown.`);
+    return;
+  }
+  if (tooBig) say("project-message", "");
+  tooBig = false;
   let done;
   try {
     done = await Promise.all(icons.map(answerOf));

@@ -66,7 +66,8 @@ async function cases(name) {
   await paste(page, "icon: .byte $3c,$42\nlogo: .byte $ff");
   problems.push(...differ(["the paste", await listed(page), ["icon*", "logo"]],
     ["the listing shown", await page.evaluate(() => document.getElementById("listing").textContent.replaceAll("\u200b", "")), "$3c,$42"]));
-  await settle(page, () => page.evaluate(() => document.querySelectorAll("#icons .icon-pick")[1].click()));
+  if (await page.evaluate(() => document.querySelectorAll("#icons .icon-pick").length > 1))
+    await settle(page, () => page.evaluate(() => document.querySelectorAll("#icons .icon-pick")[1].click()));
   problems.push(...differ(["logo chosen", await listed(page), ["icon", "logo*"]],
     ["its listing", await page.evaluate(() => document.getElementById("listing").textContent), "$ff"],
     ["its downloads", await page.evaluate(() => document.getElementById("download-out").download), "logo.out"]));
@@ -106,7 +107,8 @@ async function cases(name) {
   await exportsMade(page);
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.ready === "loaded");
-  await page.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent), { timeout: 60000 });
+  // No project kept shows nothing to wait for: the case says so, not a timeout.
+  await page.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent), { timeout: 10000 }).catch(() => {});
   record(`${name}: a reload keeps the project`, differ(["the icons", await listed(page), ["icon", "my_logo*"]],
     ["the listing", await page.evaluate(() => document.getElementById("listing").textContent), "$ff"]));
 
