@@ -355,3 +355,16 @@ EXPORT(bmplist_parse_icons) result* bmplist_parse_icons(const char* text, std::s
     result* r = new_result();
     return r != nullptr && add_copy(r, "error", error.value_or("")) && add_copy(r, "icons", "[" + data + "]") ? r : failed(r);
 }
+
+// The n characters at text, an icon's name, as the identifiers an export
+// names it by (identifier_for's), so that the page's C and assembler files
+// name each icon as the command and examples/make do. Parts: c and assembler.
+EXPORT(bmplist_identifiers) result* bmplist_identifiers(const char* text, std::size_t n)
+{
+    const std::string_view label(text, n);
+    result* r = new_result();
+    return r != nullptr && add_copy(r, "c", identifier_for(label, label_form::c)) &&
+                   add_copy(r, "assembler", identifier_for(label, label_form::assembler))
+               ? r
+               : failed(r);
+}

@@ -5,12 +5,13 @@
 // build bundles the page from here; every byte, listing and warning about a
 // bitmap comes from bmplist's core, run in a worker (talk.js).
 import { $, say } from "./dom.js";
-import { clearViews, startEditor, stroking } from "./editor.js";
+import { clearViews, setDrawing, startEditor, stroking } from "./editor.js";
 import { openFile } from "./open.js";
 import { startPaste } from "./paste.js";
-import { openPicture, startPicture } from "./picture.js";
+import { openPicture, showSource, startPicture } from "./picture.js";
+import { addFiles, startProject } from "./project.js";
 import { render, restore } from "./render.js";
-import { copy, fullListing, onClear, readyLine, showReady, shown, stripCopy } from "./result.js";
+import { copy, fail, fullListing, onClear, readyLine, showReady, shown, stripCopy } from "./result.js";
 import { onRestore, onStep, redo, state, undo } from "./state.js";
 import { coreReady } from "./talk.js";
 
@@ -36,15 +37,32 @@ function dragging(on) {
   $("open").classList.toggle("dragging", on);
 }
 
+// Files opened together become an icon each; one file is the icon shown.
+function opened(files) {
+  if (files.length > 1) addFiles([...files]);
+  else if (files[0]) openFile(files[0]);
+}
+
+// No icon left (the last deleted, a new project): no result to show.
+function emptied() {
+  setDrawing(false);
+  showSource(null);
+  fail("open-message", "");
+}
+
 function start() {
   onStep(render);
-  onRestore(restore);
+  onRestore(() => (state ? restore() : emptied()));
   onClear(clearViews);
-  $("file").addEventListener("change", () => $("file").files[0] && openFile($("file").files[0]));
+  $("file").addEventListener("change", () => {
+    opened($("file").files);
+    $("file").value = "";
+  });
   $("as-picture").addEventListener("click", () => state?.file && openPicture(state.file, state.name));
   startPicture();
   startEditor();
   startPaste();
+  startProject();
   $("undo").addEventListener("click", back);
   $("redo").addEventListener("click", forward);
   document.addEventListener("keydown", historyKeys);
@@ -58,7 +76,7 @@ function start() {
   document.addEventListener("drop", (e) => {
     e.preventDefault();
     dragging(false);
-    if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]);
+    opened(e.dataTransfer.files);
   });
   window.addEventListener("error", (e) => say("open-message", `Something went wrong: ${e.message}`));
   window.addEventListener("unhandledrejection", (e) => say("open-message", `Something went wrong: ${e.reason}`));

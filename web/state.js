@@ -3,6 +3,9 @@
 // change a step that undo takes back and redo brings again. It knows nothing
 // of how a state is shown: whoever shows it (main.js wires render.js) is told
 // of each step taken (onStep) and of each step gone back or forward to (onRestore).
+// Each step is a project of icons, each icon a state, one of them shown
+// (state): a change of the icon shown and a change to the project (an icon
+// added, renamed, moved) are steps of the one history, so Ctrl+Z takes back either.
 import { makeHistory } from "./history.js";
 
 const HISTORY_BYTES = 64 * 1024 * 1024; // the most the steps kept may hold
@@ -11,8 +14,27 @@ const HISTORY_BYTES = 64 * 1024 * 1024; // the most the steps kept may hold
 //  title (NAME in the warnings), label, bytes?, file?, controls?, picture?: {key, bytes
 //  (the file's), browser (null, or "WebP" or "AVIF" where the browser decoded it), width, height, rgba (its pixels, if so)}}
 export let state = null;
+// {icons: [state], at}: the icons, and the index of the one shown; null before any.
+export let project = null;
 
-const history = makeHistory(HISTORY_BYTES);
+// A step counted by the icon it shows: the others are the same objects as in the steps before it.
+const history = makeHistory(HISTORY_BYTES, (p) => {
+  const s = p?.icons[p.at];
+  return (s?.bytes?.length ?? 0) + (s?.picture?.bytes?.length ?? 0);
+});
+let told = () => {};
+
+// fn() is called whenever the project changed, whatever changed it.
+export const onProject = (fn) => (told = fn);
+
+function sync() {
+  project = history.current;
+  state = project?.icons[project.at] ?? null;
+  told();
+}
+
+// The project with next in place of the icon shown (a project of next alone where there is none).
+const withIcon = (next) => (project ? { icons: project.icons.map((s, i) => (i === project.at ? next : s)), at: project.at } : { icons: [next], at: 0 });
 let stepped = () => {};
 let restored = () => {};
 
@@ -23,37 +45,57 @@ export const onRestore = (fn) => (restored = fn);
 
 // A new step, not yet shown: a stroke begins.
 export function beginStep(next) {
-  history.begin(next);
-  state = history.current;
+  history.begin(withIcon(next));
+  sync();
 }
 
 export function cancelStep() {
   history.cancel();
-  state = history.current;
+  sync();
 }
 
 // A new step, shown; with merge, a change of the same gesture (a slider dragged) replaces the last step.
 export function change(next, { merge = null, ...options } = {}) {
-  history.change(next, merge);
-  state = history.current;
+  history.change(withIcon(next), merge);
+  sync();
   return stepped(options);
 }
 
 // The step begun (a stroke that ended) shown.
-export const commit = (options) => stepped(options);
+export function commit(options) {
+  told();
+  return stepped(options);
+}
+
+// A new step that is a change to the project (icons added, removed, renamed
+// or moved, or another project, or none: null); the icon it shows is shown as
+// a step gone back to is, its controls written back.
+export function changeProject(next) {
+  history.begin(next);
+  sync();
+  restored();
+}
+
+// The icon at index shown, as no step of its own: choosing an icon changes nothing that undo would take back.
+export function showIcon(index) {
+  if (!project || index === project.at || index < 0 || index >= project.icons.length) return;
+  project.at = index;
+  sync();
+  restored();
+}
 
 export const endGesture = () => history.endGesture();
 
 export function undo() {
   if (history.undo()) {
-    state = history.current;
+    sync();
     restored();
   }
 }
 
 export function redo() {
   if (history.redo()) {
-    state = history.current;
+    sync();
     restored();
   }
 }

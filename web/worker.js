@@ -28,6 +28,11 @@
 // - size {width, height, turned}: {refused}, "" where the core takes a picture of that size.
 // - parse {text}: {bytes, error, label}; error and label "" where there is none.
 // - reach {first, count}: the pixel_reach of the last bitmap converted.
+// - icons {text}: {icons: [{label, c, assembler, bytes}], error}: a paste read into its icons.
+// - identifiers {names}: {c: [...], assembler: [...]}, each name as the exports name it.
+// - aside {of, ...}: the op of (bmp, display or picture), answered the same,
+//   but the bitmap kept for reach left as it was, so that the project's
+//   exports, made beside the display shown, change nothing of its views.
 import { openCore } from "./core.js";
 
 let wasm = null;
@@ -102,6 +107,31 @@ const ops = {
   picture,
   size: ({ width, height, turned }) =>
     ({ refused: new TextDecoder().decode(core.take(core.exports.bmplist_picture_size(width, height, turned ? 1 : 0), "the size").error) }),
+  icons: ({ text }) => {
+    const { icons, error } = core.call("bmplist_parse_icons", new TextEncoder().encode(text), "the listing");
+    const decode = (b) => new TextDecoder().decode(b);
+    return { icons: decode(error) ? [] : JSON.parse(decode(icons)), error: decode(error) };
+  },
+  identifiers: ({ names }) => {
+    const c = [], assembler = [];
+    for (const name of names) {
+      const parts = core.call("bmplist_identifiers", new TextEncoder().encode(name), "the names");
+      c.push(new TextDecoder().decode(parts.c));
+      assembler.push(new TextDecoder().decode(parts.assembler));
+    }
+    return { c, assembler };
+  },
+  aside: (o) => {
+    const before = kept;
+    kept = null;
+    try {
+      if (!["bmp", "display", "picture"].includes(o.of)) throw new RangeError(`the aside op was given a wrong of`);
+      return ops[o.of](o);
+    } finally {
+      if (kept) core.exports.bmplist_free(kept.p);
+      kept = before;
+    }
+  },
   reach: ({ first, count }) =>
     (kept ? core.take(core.exports.bmplist_reach(kept.p, kept.n, first, count), "the pixels") : { reach: new Uint8Array(0) }),
 };

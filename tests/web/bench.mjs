@@ -3,7 +3,9 @@
 // the listing shown (the status "..., listed." and the listing on the page,
 // painted), and that time over the command's on the same file; how long a
 // 128 x 64 picture's threshold or Scale to fit takes, from the control's
-// input event to the result painted; and the page's first paint and the
+// input event to the result painted; a project of 64 icons opened from its
+// file (to the display shown and every export made) and its exports made
+// again (asm, C, zip and the project file); and the page's first paint and the
 // moment it is ready (the core loaded), from navigation. Figures only: it
 // asserts nothing about speed. Each figure is the median of RUNS runs.
 // usage: node bench.mjs BMPLIST PAGE [BROWSER...]   (chromium firefox when none)
@@ -33,6 +35,7 @@ fs.writeFileSync(file, bmp);
 const logo = new Uint8Array(4 * 128 * 64);
 for (let i = 0; i < 128 * 64; ++i) logo.set([(i * 37) & 255, (i * 11) & 255, (i >> 5) & 255, 255], 4 * i);
 const logoFile = path.join(work, "logo.png");
+const projectFile = path.join(work, "icons.bmplist.json");
 fs.writeFileSync(logoFile, png(128, 64, logo));
 
 // The command: the whole process, started and waited for, on the same file.
@@ -142,6 +145,44 @@ for (const name of browsers) {
   await page.evaluate(() => { document.getElementById("paste").value = ""; });
 
   console.log(`${name}: a 128 x 64 picture: the threshold moved ${figures(thresholds)}, Scale to fit ticked or unticked ${figures(fits)}, to the result painted`);
+
+  // A project of 64 icons of 16 rows: opened from its file, and its four files made again with another form.
+  const opens = [], exports = [], again = [];
+  for (let i = 0; i < RUNS; ++i) {
+    const icons = Array.from({ length: 64 }, (_, k) => ({ name: `icon_${k}_${i}`, rows: Array.from({ length: 16 }, (_, r) => (k * 16 + r + i) & 255) }));
+    fs.writeFileSync(projectFile, JSON.stringify({ format: "bmplist-project", version: 1, icons }));
+    await page.evaluate(() => {
+      window.benchDone = new Promise((resolve) => {
+        const input = document.getElementById("project-open");
+        input.addEventListener("change", () => { window.benchStart = performance.now(); }, { once: true, capture: true });
+        const box = document.getElementById("exports");
+        new MutationObserver((_, o) => {
+          if (box.dataset.current === "true" && /listed\.$/.test(document.getElementById("status").textContent)) {
+            o.disconnect();
+            resolve(performance.now() - window.benchStart);
+          }
+        }).observe(document.body, { attributes: true, childList: true, characterData: true, subtree: true });
+      });
+    });
+    await (await page.$("#project-open")).uploadFile(projectFile);
+    opens.push(await page.evaluate(() => window.benchDone));
+    exports.push(await page.evaluate(() => performance.getEntriesByName("bmplist-exports").at(-1).duration));
+    again.push(await page.evaluate(() => new Promise((resolve) => {
+      const box = document.getElementById("exports");
+      new MutationObserver((_, o) => {
+        if (box.dataset.current === "true") {
+          o.disconnect();
+          resolve(performance.getEntriesByName("bmplist-exports").at(-1).duration);
+        }
+      }).observe(box, { attributes: true });
+      const d = document.getElementById("directive");
+      d.value = d.value === "db" ? ".byte" : "db";
+      d.dispatchEvent(new Event("input"));
+    })));
+  }
+  console.log(`${name}: a project of 64 icons: opened from its file to the display and every export made ${figures(opens)}; ` +
+    `asm, C, zip and project file made, each icon's bytes asked of the core ${figures(exports)}, made again ${figures(again)}`);
+  await page.evaluate(() => localStorage.clear());
   await browser.close();
 }
 fs.rmSync(work, { recursive: true, force: true });

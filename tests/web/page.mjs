@@ -128,7 +128,9 @@ async function run(name) {
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(`file://${path.resolve(pagePath)}`);
   await page.waitForFunction(() => document.getElementById("file") && !document.getElementById("open-message").textContent);
+  // A fresh page, as these cases take one: without the project the last kept in the browser's storage.
   const reload = async () => {
+    await page.evaluate(() => localStorage.clear());
     await page.goto(`file://${path.resolve(pagePath)}`);
     await new Promise((r) => setTimeout(r, 200));
   };
@@ -758,6 +760,7 @@ async function run(name) {
       window.saidWhile = document.getElementById("result").hidden ? "" : document.getElementById("status").textContent;
     });
   });
+  await page.evaluate(() => localStorage.clear());
   await early.goto(`file://${path.resolve(pagePath)}`);
   await early.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent), { timeout: 20000 }).catch(() => {});
   got = await shows(early);

@@ -18,4 +18,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
 fi
 node "$here/bytes.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"  # the bytes of pictures and pastes, first
+node "$here/project.mjs" "$bmplist" "$page" "$@"  # the project of many icons and its exports
 exec node "$here/page.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"

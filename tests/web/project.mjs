@@ -1,0 +1,215 @@
+// The page's project of icons in real browsers, as a user keeps one: a paste
+// of two labels is two icons; an icon added, duplicated, renamed, deleted and
+// moved, each undone and redone; a reload finds the project again; saved and
+// opened again it is the same; several pictures opened at once are an icon
+// each; the exports taken as they are: the assembler file assembled by ca65
+// and linked, the C header compiled with -pedantic -Werror into a program
+// that prints the bytes, the zip tested by unzip and holding each icon's
+// three files, a pasted icon's bitmap with the drawing mark.
+// usage: node project.mjs BMPLIST PAGE [BROWSER...]   (chromium firefox when none)
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { download, drawnPng, launch, settle, verdicts } from "./lib.mjs";
+
+const [given, pagePath, ...asked] = process.argv.slice(2);
+const bmplist = path.resolve(given);
+const browsers = asked.length ? asked : ["chromium", "firefox"];
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-project-"));
+const { record, finish } = verdicts();
+const url = `file://${path.resolve(pagePath)}`;
+
+const differ = (...pairs) => pairs.filter(([, got, want]) => JSON.stringify(got) !== JSON.stringify(want))
+  .map(([what, got, want]) => `${what}: ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
+
+const run = (cmd, args, cwd) => {
+  const r = spawnSync(cmd, args, { cwd, encoding: "latin1" });
+  return { status: r.status, out: `${r.stdout}${r.stderr}`.trim(), stdout: r.stdout };
+};
+
+// The icons' names as the list shows them, and the one shown.
+const listed = (page) => page.evaluate(() => [...document.querySelectorAll("#icons li")].map((li) =>
+  `${li.querySelector(".icon-pick").textContent}${li.querySelector("[aria-current]") ? "*" : ""}`));
+
+// Waits until the exports are made for the project as it stands.
+const exportsMade = (page) => page.waitForFunction(() => document.getElementById("exports").dataset.current === "true", { timeout: 60000 });
+
+const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
+const key = async (page, k) => {
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.down("Control");
+  if (k === "Z") await page.keyboard.down("Shift");
+  await page.keyboard.press("z");
+  if (k === "Z") await page.keyboard.up("Shift");
+  await page.keyboard.up("Control");
+};
+
+async function paste(page, text) {
+  await page.evaluate((text) => { document.getElementById("paste").value = text; }, text);
+  await settle(page, () => click(page, "paste-show"));
+}
+
+async function cases(name) {
+  const browser = await launch(name);
+  const page = await browser.newPage();
+  page.on("dialog", (d) => d.accept());
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  const dir = fs.mkdtempSync(path.join(work, `${name}-`));
+
+  // A fresh page has no icon; a paste of two labels is two icons, the first shown.
+  let problems = differ(["a fresh page", await listed(page), []]);
+  await paste(page, "icon: .byte $3c,$42\nlogo: .byte $ff");
+  problems.push(...differ(["the paste", await listed(page), ["icon*", "logo"]],
+    ["the listing shown", await page.evaluate(() => document.getElementById("listing").textContent.replaceAll("\u200b", "")), "$3c,$42"]));
+  if (await page.evaluate(() => document.querySelectorAll("#icons .icon-pick").length > 1))
+    await settle(page, () => page.evaluate(() => document.querySelectorAll("#icons .icon-pick")[1].click()));
+  problems.push(...differ(["logo chosen", await listed(page), ["icon", "logo*"]],
+    ["its listing", await page.evaluate(() => document.getElementById("listing").textContent), "$ff"],
+    ["its downloads", await page.evaluate(() => document.getElementById("download-out").download), "logo.out"]));
+  record(`${name}: a paste of two labels is two icons, each shown with its own listing`, problems);
+
+  // Each change to the project, then undone (Ctrl+Z) and redone (the button), then undone again.
+  problems = [];
+  const steps = [
+    ["add", async () => click(page, "icon-add"), ["icon", "logo", "icon_2*"]],
+    ["duplicate", async () => click(page, "icon-duplicate"), ["icon", "logo", "logo_2*"]],
+    ["rename", async () => {
+      await page.evaluate(() => { document.getElementById("icon-name").value = "smiley"; });
+      await click(page, "icon-rename");
+    }, ["icon", "smiley*"]],
+    ["delete", async () => click(page, "icon-delete"), ["icon*"]],
+    ["move up", async () => click(page, "icon-up"), ["logo*", "icon"]],
+  ];
+  for (const [what, act, want] of steps) {
+    const before = await listed(page);
+    await act();
+    problems.push(...differ([what, await listed(page), want]));
+    await key(page, "z");
+    problems.push(...differ([`${what}, undone`, await listed(page), before]));
+    await click(page, "redo");
+    problems.push(...differ([`${what}, redone`, await listed(page), want]));
+    await click(page, "undo");
+  }
+  problems.push(...differ(["after them all", await listed(page), ["icon", "logo*"]]));
+  // Renamed, the downloads take the new name.
+  await page.evaluate(() => { document.getElementById("icon-name").value = "my logo"; });
+  await settle(page, () => click(page, "icon-rename"));
+  problems.push(...differ(["renamed to a label", await listed(page), ["icon", "my_logo*"]],
+    ["the downloads", await page.evaluate(() => document.getElementById("download-bmp").download), "my_logo.bmp"]));
+  record(`${name}: an icon added, duplicated, renamed, deleted and moved, each undone and redone`, problems);
+
+  // A reload finds the project as it was, the icon shown too.
+  await exportsMade(page);
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  // No project kept shows nothing to wait for: the case says so, not a timeout.
+  await page.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent), { timeout: 10000 }).catch(() => {});
+  record(`${name}: a reload keeps the project`, differ(["the icons", await listed(page), ["icon", "my_logo*"]],
+    ["the listing", await page.evaluate(() => document.getElementById("listing").textContent), "$ff"]));
+
+  // Saved, a new project, and the file opened: the same project.
+  await exportsMade(page);
+  const saved = (await download(page, "project-save")).toString("utf8");
+  const file = path.join(dir, "icons.bmplist.json");
+  fs.writeFileSync(file, saved);
+  await click(page, "project-new");
+  problems = differ(["a new project", await listed(page), []], ["its result hidden", await page.evaluate(() => document.getElementById("result").hidden), true]);
+  await settle(page, async () => (await page.$("#project-open")).uploadFile(file));
+  await exportsMade(page);
+  problems.push(...differ(["opened", await listed(page), ["icon*", "my_logo"]],
+    ["saved again", (await download(page, "project-save")).toString("utf8"), saved],
+    ["the file", JSON.parse(saved), { format: "bmplist-project", version: 1, icons: [{ name: "icon", rows: [0x3c, 0x42] }, { name: "my_logo", rows: [0xff] }] }]));
+  fs.writeFileSync(path.join(dir, "wrong.json"), JSON.stringify({ format: "bmplist-project", version: 2, icons: [] }));
+  await (await page.$("#project-open")).uploadFile(path.join(dir, "wrong.json"));
+  await page.waitForFunction(() => !document.getElementById("project-message").hidden);
+  problems.push(...differ(["a file of version 2", await page.evaluate(() => document.getElementById("project-message").textContent),
+    "wrong.json cannot be opened: it is a project file of version 2: this page reads version 1"],
+    ["the project kept", await listed(page), ["icon*", "my_logo"]]));
+  record(`${name}: saved, then opened, the project is the same; a newer file is refused`, problems);
+
+  // The exports, in the assembler form chosen.
+  await page.evaluate(() => {
+    document.getElementById("directive").value = ".byte";
+    document.getElementById("directive").dispatchEvent(new Event("input"));
+  });
+  await exportsMade(page);
+  problems = [];
+  fs.writeFileSync(path.join(dir, "icons.s"), await download(page, "export-asm"));
+  let r = run("ca65", ["icons.s", "-o", "icons.o"], dir);
+  if (r.status !== 0) problems.push(`ca65: ${r.out}`);
+  else {
+    r = run("ld65", ["-t", "none", "-o", "icons.bin", "icons.o"], dir);
+    if (r.status !== 0) problems.push(`ld65: ${r.out}`);
+    else problems.push(...differ(["the assembled bytes", [...fs.readFileSync(path.join(dir, "icons.bin"))], [0x3c, 0x42, 0xff]]));
+  }
+  record(`${name}: the assembler export assembles with ca65 into the icons' bytes`, problems);
+
+  problems = [];
+  fs.writeFileSync(path.join(dir, "icons.h"), await download(page, "export-c"));
+  fs.writeFileSync(path.join(dir, "show.c"), `#include <stdio.h>
+#include "icons.h"
+static void show(const char *name, const unsigned char *bytes, size_t n)
+{
+    size_t i;
+    printf("%s", name);
+    for (i = 0; i < n; ++i) printf(" %02x", bytes[i]);
+    printf("\\n");
+}
+int main(void)
+{
+    show("icon", icon, sizeof icon);
+    show("my_logo", my_logo, sizeof my_logo);
+    return 0;
+}
+`);
+  r = run("cc", ["-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-o", "show", "show.c"], dir);
+  if (r.status !== 0) problems.push(`cc: ${r.out}`);
+  else problems.push(...differ(["the program's bytes", run("./show", [], dir).stdout, "icon 3c 42\nmy_logo ff\n"]));
+  record(`${name}: the C export compiles with -pedantic -Werror into a program that prints the bytes`, problems);
+
+  problems = [];
+  fs.writeFileSync(path.join(dir, "icons.zip"), await download(page, "export-zip"));
+  r = run("unzip", ["-t", "icons.zip"], dir);
+  if (r.status !== 0) problems.push(`unzip -t: ${r.out}`);
+  const members = run("unzip", ["-Z1", "icons.zip"], dir).stdout.trim().split("\n");
+  problems.push(...differ(["the members", members, ["icon.bmp", "icon.out", "icon.txt", "my_logo.bmp", "my_logo.out", "my_logo.txt"]]));
+  run("unzip", ["-o", "-d", "x", "icons.zip"], dir);
+  const x = (f) => fs.readFileSync(path.join(dir, "x", f));
+  problems.push(...differ(["icon.out", [...x("icon.out")], [0x3c, 0x42]], ["icon.txt", x("icon.txt").toString(), "$3c,$42\r\n"],
+    ["my_logo.bmp's drawing mark", x("my_logo.bmp").includes(Buffer.from("draw")), true]));
+  // The command lists the zip's bitmap as the page did, and, marked as drawn, warns of nothing, --strict though it is.
+  fs.copyFileSync(path.join(dir, "x", "my_logo.bmp"), path.join(dir, "check.bmp"));
+  r = run(bmplist, ["--strict", "check.bmp"], dir);
+  problems.push(...differ(["bmplist --strict my_logo.bmp", [r.status, r.out, fs.readFileSync(path.join(dir, "check.txt"), "latin1")], [0, "", "$ff\r\n"]]));
+  record(`${name}: the zip passes unzip -t and holds each icon's NAME.bmp, NAME.out and NAME.txt, a paste's marked as drawn`, problems);
+
+  // Two pictures opened at once: an icon each, after the one shown, each with its command line.
+  const a = path.join(dir, "arrow.png"), b = path.join(dir, "bar.png");
+  fs.writeFileSync(a, drawnPng(["...##...", "..####..", ".######."]));
+  fs.writeFileSync(b, drawnPng(["########"]));
+  await settle(page, async () => (await page.$("#file")).uploadFile(a, b));
+  await exportsMade(page);
+  record(`${name}: two pictures opened at once are an icon each`, differ(["the icons", await listed(page), ["icon", "arrow*", "bar", "my_logo"]],
+    ["the listing", await page.evaluate(() => document.getElementById("listing").textContent.replaceAll("\u200b", "")), "$18,$3c,$7e"],
+    ["the command lines", await page.evaluate(() => [...document.querySelectorAll("#icons .icon-command")].map((c) => c.textContent)),
+      ["", "bmplist arrow.png", "bmplist bar.png", ""]]));
+
+  record(`${name}: no error in the console`, errors);
+  await page.evaluate(() => localStorage.clear());
+  await browser.close();
+}
+
+for (const name of browsers) {
+  try {
+    await cases(name);
+  } catch (e) {
+    record(`${name}: the run`, [String(e.stack || e)]);
+  }
+}
+fs.rmSync(work, { recursive: true, force: true });
+finish();
