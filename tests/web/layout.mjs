@@ -222,7 +222,7 @@ async function run(name) {
       return ready.startsWith(line) && ready;
     }, { timeout: 3000 }, line).then((h) => h.jsonValue(), async () => page.evaluate(() => document.getElementById("ready").textContent.replaceAll("\u200b", "")));
     if (!got.startsWith(line)) problems.push(`${JSON.stringify(label)} as ${form}: the line is [${got.slice(0, 50)}], not [${line}…]`);
-    const note = await page.evaluate(() => document.getElementById("label-used").textContent);
+    const note = await page.evaluate(() => document.getElementById("label-used")?.textContent ?? "");
     if (says ? !note.includes(says) : note !== "") problems.push(`${JSON.stringify(label)} as ${form}: the page says [${note}]`);
   }
   record(`${name}: a label typed is made an identifier of the form chosen, and said`, problems);
