@@ -106,6 +106,10 @@ async function run(name) {
     }, LONG);
     await page.waitForFunction(() => document.getElementById("ready").textContent.startsWith("a_name"));
     problems.push(...await overflow(page));
+    // A pasted listing's label names the downloads and the status.
+    await page.evaluate((long) => { document.getElementById("paste").value = `${long}: .byte $3c,$42`; }, LONG);
+    await settle(page, () => page.click("#paste-show"));
+    problems.push(...(await overflow(page)).map((p) => `a pasted label: ${p}`));
     record(`${name} ${size}: no horizontal scroll with a long file name and label`, problems);
 
     // Copy and the downloads in view, as the page stands once the file is open.
