@@ -139,8 +139,11 @@ bool add_view(result* r, const unsigned char* rgba, std::int64_t width, std::int
 // The width x height RGBA pixels at rgba made one bit by o: the parts of bmplist_picture.
 result* made(const unsigned char* rgba, std::int64_t width, std::int64_t height, picture_options o)
 {
+    // The proportions of the picture as turned: a quarter turn makes a wide picture a tall one.
+    const bool turned = o.rotate % 180 != 0;
     if (o.fit_rows == 0)
-        o.fit_rows = std::clamp<std::int64_t>((16 * height + width) / (2 * width), 1, max_picture_rows);
+        o.fit_rows = turned ? std::clamp<std::int64_t>((16 * width + height) / (2 * height), 1, max_picture_rows)
+                            : std::clamp<std::int64_t>((16 * height + width) / (2 * width), 1, max_picture_rows);
     const picture_plan plan = plan_picture(width, height, o);
     const auto n = static_cast<std::size_t>(plan.rows);
     result* r = new_result();
@@ -150,7 +153,8 @@ result* made(const unsigned char* rgba, std::int64_t width, std::int64_t height,
     const bool done = rows != nullptr && add_bitmap(r, rows, n, false);
     std::free(rows);
     std::int64_t vw = 0, vh = 0;
-    if (!done || (plan.wider && !o.fit && !add_view(r, rgba, width, height, o, plan, vw, vh)))
+    // Every picture has its view: the page shows it beside the display while the picture is open.
+    if (!done || !add_view(r, rgba, width, height, o, plan, vw, vh))
         return failed(r);
     const auto number = [](std::int64_t v) { return std::to_string(v); };
     const std::string data = "{\"source\":{\"width\":" + number(width) + ",\"height\":" + number(height) + "},\"across\":" +
@@ -275,9 +279,8 @@ EXPORT(bmplist_parse) result* bmplist_parse(const char* text, std::size_t n)
 // 1 where the user chose columns_from). Parts: bmp (the display.bmp of its
 // rows), picture (its plan in JSON: {source: {width, height}, across, down,
 // columns, wider, fitted: {width, height, rows}, width, height, columnsFrom,
-// rows, view?: {width, height}, warnings: warnings_json's array}) and, where the picture is wider than the
-// placement and not fitted, view (the picture turned and flipped, at most 320
-// x 96, RGBA); or only error, why the picture is refused, as the command
+// rows, view: {width, height}, warnings: warnings_json's array}) and view (the
+// picture turned and flipped, at most 320 x 96, RGBA); or only error, why the picture is refused, as the command
 // says it after "cannot read the picture: ".
 //
 // bmplist_picture_file decodes the picture file of n bytes at bytes by
@@ -356,9 +359,10 @@ EXPORT(bmplist_parse_icons) result* bmplist_parse_icons(const char* text, std::s
     return r != nullptr && add_copy(r, "error", error.value_or("")) && add_copy(r, "icons", "[" + data + "]") ? r : failed(r);
 }
 
-// The n characters at text, an icon's name, as the identifiers an export
-// names it by (identifier_for's), so that the page's C and assembler files
-// name each icon as the command and examples/make do. Parts: c and assembler.
+// The n characters at text, an icon's name or a label, as the identifiers an
+// export names it by (identifier_for's), so that the page's C and assembler
+// files and the line it offers name each icon as the command and
+// examples/make do. Parts: c and assembler.
 EXPORT(bmplist_identifiers) result* bmplist_identifiers(const char* text, std::size_t n)
 {
     const std::string_view label(text, n);

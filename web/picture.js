@@ -9,7 +9,7 @@ import { $, clearMessages } from "./dom.js";
 import { setDrawing } from "./editor.js";
 import { fail, markStale, shown } from "./result.js";
 import { change, endGesture, state } from "./state.js";
-import { ask, coreReady } from "./talk.js";
+import { ask, coreReady, names } from "./talk.js";
 import { count, labelOf, rowsFrom, shownName } from "./text.js";
 import { isNewest, ticket } from "./tickets.js";
 
@@ -87,6 +87,8 @@ function showPlan(s, plan, view) {
   const wide = plan.wider;
   $("wide").hidden = !wide;
   $("columns").hidden = !wide || $("fit").checked;
+  if (view) drawView(s, plan, view);
+  $("columns-window").hidden = !wide || $("fit").checked;
   if (!wide) return;
   $("wide").textContent = `${shownName(s.title)} is ${count(plan.across, "column")} wide${s.controls.rotate % 180 ? ", turned" : ""}; ` +
     `the display shows ${plan.columns}. Scale it to fit, rotate it, or choose the ${plan.columns} columns to keep.`;
@@ -96,11 +98,13 @@ function showPlan(s, plan, view) {
   range.value = plan.columnsFrom;
   const from = plan.columnsFrom;
   $("columns-shown").textContent = `columns ${from} to ${from + plan.columns - 1} of ${plan.across}`;
-  if (view) drawWindow(plan, view);
+  const box = $("columns-window");
+  box.style.left = `${(100 * plan.columnsFrom) / plan.across}%`;
+  box.style.width = `${(100 * plan.columns) / plan.across}%`;
 }
 
-// The picture as placed, small (the core's view of it), with the window of the columns kept over it.
-function drawWindow(plan, view) {
+// The picture as placed, small (the core's view of it), beside the display.
+function drawView(s, plan, view) {
   const canvas = $("columns-picture");
   const { width, height } = plan.view;
   if (canvas.width !== width || canvas.height !== height) {
@@ -108,9 +112,15 @@ function drawWindow(plan, view) {
     canvas.height = height;
   }
   canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(view.buffer, view.byteOffset, view.length), width, height), 0, 0);
-  const box = $("columns-window");
-  box.style.left = `${(100 * plan.columnsFrom) / plan.across}%`;
-  box.style.width = `${(100 * plan.columns) / plan.across}%`;
+  $("columns-view").hidden = false;
+  canvas.setAttribute("aria-label", `${shownName(s.title)} as opened, ${plan.across} x ${plan.down} pixels${
+    plan.wider && !s.controls.fit ? `, columns ${plan.columnsFrom} to ${plan.columnsFrom + plan.columns - 1} kept` : ""}`);
+}
+
+// The rows to fit into that the picture's own proportions give at 8 columns, turned by rotate: as the core gives them for fitRows 0.
+function fitRowsFor({ width, height }, rotate, most) {
+  const [across, down] = rotate % 180 ? [height, width] : [width, height];
+  return Math.max(1, Math.min(most, Math.floor((16 * down + across) / (2 * across))));
 }
 
 function pictureControlChanged(id) {
@@ -119,6 +129,12 @@ function pictureControlChanged(id) {
   if (decoding && isNewest(decoding)) return;
   if (!state?.picture) return;
   if (id === "columns-from") windowChosen = true;
+  // Turned a quarter, the picture's proportions turn too: rows the user did not choose follow them.
+  if (id === "rotate" && names && state.picture.width) {
+    const most = names.maxPictureRows;
+    if (Number($("fit-rows").value) === fitRowsFor(state.picture, state.controls.rotate, most))
+      $("fit-rows").value = fitRowsFor(state.picture, Number($("rotate").value), most);
+  }
   const next = { ...state, kind: "picture", controls: readControls() };
   delete next.bytes;
   change(next, { from: "picture", near: id, merge: id });

@@ -27,11 +27,16 @@ async function convert(s, ready) {
 
 function show(s, { result, plan = null }, names, { from, near, reveal }) {
   const warnings = pageWarnings(s, JSON.parse(new TextDecoder().decode(result.warnings)), plan, names);
+  // On a phone the display is above the picture's controls: the control used stays where it was under the finger.
+  const control = !reveal && near ? $(near) : null;
+  const top = control?.getBoundingClientRect().top;
   const before = growPad();
   present({ state: s, result, plan, warnings });
   showViews();
   trimPad(before);
   announce({ plan, from, near, reveal });
+  const moved = control ? control.getBoundingClientRect().top - top : 0;
+  if (moved) scrollBy(0, moved);
 }
 
 // Asks the core for the state's result; shows it, or its error, only if no newer action was taken meanwhile.

@@ -7,6 +7,7 @@
 import { commandGives, commandLine, commandNote } from "./command.js";
 import { $, clearMessages, say } from "./dom.js";
 import { warningLines, warningsSummary } from "./hints.js";
+import { ask } from "./talk.js";
 import { LISTING_SHOWN, count, listingShown, number, readyLine as readyText, shownName } from "./text.js";
 
 const SUMMARY_ENTRIES = 8;
@@ -77,10 +78,39 @@ export function stripCopy(e) {
   e.preventDefault();
 }
 
-// The ready line for the label and directive chosen; all entries where whole, else those shown.
-export const readyLine = (whole) => readyText({ label: $("label").value, directive: $("directive").value, out: shown.out, txt: shown.txt }, whole);
+// ---- the label made an identifier of the form chosen, by the core's rule for each
 
+const identifiers = new Map(); // label: {c, assembler}, as the core made them
+let used = "display"; // the identifier the ready line holds
+
+// The identifier of label for C (c) or an assembler, where known without asking the core, else null.
+function identifierOf(label, c) {
+  const known = identifiers.get(label);
+  if (known) return c ? known.c : known.assembler;
+  // What the assembler's rule leaves as it is; C's would still add a _ to a keyword.
+  return !c && /^[A-Za-z_][A-Za-z0-9_]*$/.test(label) ? label : null;
+}
+
+async function learn(label) {
+  if (identifiers.has(label)) return;
+  if (identifiers.size > 256) identifiers.clear();
+  identifiers.set(label, await ask("identifier", { label }));
+}
+
+// The ready line for the label and directive chosen; all entries where whole, else those shown.
+export const readyLine = (whole) => readyText({ label: used, directive: $("directive").value, out: shown.out, txt: shown.txt }, whole);
+
+// The ready line, with the label as it is written; once the core has said, where it had not yet.
 export function showReady() {
+  const label = $("label").value, c = $("directive").value === "c";
+  const identifier = identifierOf(label, c);
+  const asked = learn(label).catch(() => {});
+  if (identifier === null) {
+    asked.then(() => identifiers.has(label) && label === $("label").value && showReady());
+    return;
+  }
+  used = identifier;
+  $("label-used").textContent = identifier === label ? "" : `Written as ${identifier}, a name ${c ? "C" : "an assembler"} takes.`;
   if (shown) setBreakable($("ready"), readyLine(false));
 }
 
@@ -138,6 +168,7 @@ export function present({ state, result, plan, warnings }) {
   shown = { state, name: state.name, out: result.out, txt: result.txt, bmp: result.bmp, warnings };
   const rows = result.out.length;
   $("result").hidden = false;
+  $("result").dataset.kind = state.kind;
   $("result").classList.remove("stale");
   $("warnings").textContent = lines.length ? `${lines.join("\n")}\n` : "";
   $("warnings-box").hidden = lines.length === 0;
@@ -165,7 +196,8 @@ export function announce({ plan = null, from = null, near = null, reveal = false
   $("status").textContent = status;
   const wide = plan?.wider && reveal;
   summarize(wide ? "picture" : from, status, wide ? "wide" : near);
-  if (wide) $("picture-controls").scrollIntoView({ block: "start" });
+  // A wide picture's ways are said beside its controls, which follow the display on a phone and sit beside it elsewhere.
+  if (wide) $("result").scrollIntoView({ block: "start" });
   else if (reveal) {
     $("result-heading").focus({ preventScroll: true });
     $("result").scrollIntoView({ block: "start" });

@@ -20,13 +20,14 @@
 //   one bit by the core alone; answers what convert() does, picture (the
 //   plan, as bmplist_picture in exports.cpp writes it: {source: {width,
 //   height}, across, down, columns, wider, fitted: {width, height, rows},
-//   width, height, columnsFrom, rows, view?: {width, height}, warnings:
+//   width, height, columnsFrom, rows, view: {width, height}, warnings:
 //   the core's data of them}) and view (the picture turned and
-//   flipped, small, RGBA, where it is wider and not fitted); or {refused},
+//   flipped, small, RGBA); or {refused},
 //   why the core will not read it, in the command's words. A wrong option is
 //   refused, naming it.
 // - size {width, height, turned}: {refused}, "" where the core takes a picture of that size.
 // - parse {text}: {bytes, error, label}; error and label "" where there is none.
+// - identifier {label}: {c, assembler}, the label made an identifier of each form.
 // - reach {first, count}: the pixel_reach of the last bitmap converted.
 // - icons {text}: {icons: [{label, c, assembler, bytes}], error}: a paste read into its icons.
 // - identifiers {names}: {c: [...], assembler: [...]}, each name as the exports name it.
@@ -105,6 +106,10 @@ const ops = {
     return { bytes, error: new TextDecoder().decode(error), label: new TextDecoder().decode(label) };
   },
   picture,
+  identifier: ({ label }) => {
+    const { c, assembler } = core.call("bmplist_identifiers", new TextEncoder().encode(label), "the label");
+    return { c: new TextDecoder().decode(c), assembler: new TextDecoder().decode(assembler) };
+  },
   size: ({ width, height, turned }) =>
     ({ refused: new TextDecoder().decode(core.take(core.exports.bmplist_picture_size(width, height, turned ? 1 : 0), "the size").error) }),
   icons: ({ text }) => {

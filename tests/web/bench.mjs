@@ -6,8 +6,9 @@
 // input event to the result painted; a project of 64 icons opened from its
 // file (to the display shown and every export made) and its exports made
 // again (asm, C, zip and the project file); and the page's first paint and the
-// moment it is ready (the core loaded), from navigation. Figures only: it
-// asserts nothing about speed. Each figure is the median of RUNS runs.
+// moment it is ready (the core loaded), from navigation, the first paint
+// beside its target of 100 ms. Figures only: it asserts nothing about speed.
+// Each figure is the median of RUNS runs.
 // usage: node bench.mjs BMPLIST PAGE [BROWSER...]   (chromium firefox when none)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -84,7 +85,9 @@ for (const name of browsers) {
     paints.push(paint);
     readies.push(ready);
   }
-  console.log(`${name}: the first paint ${figures(paints)}; ready, the core loaded, ${figures(readies)}, from navigation`);
+  const FIRST_PAINT_TARGET = 100; // ms: the page must show itself at once, before the core has loaded
+  console.log(`${name}: the first paint ${figures(paints)}, ${median(paints) <= FIRST_PAINT_TARGET ? "within" : "OVER"} the target of ` +
+    `${FIRST_PAINT_TARGET} ms; ready, the core loaded, ${figures(readies)}, from navigation`);
 
   const runs = [];
   for (let i = 0; i < RUNS; ++i) {
