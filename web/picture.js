@@ -6,7 +6,7 @@
 // rotate, or the window of the 8 columns kept (#columns-from).
 import { browserDecodes, decodeInBrowser } from "./decode.js";
 import { $, clearMessages } from "./dom.js";
-import { setDrawing } from "./editor.js";
+import { askReplace, handEdited, setDrawing } from "./editor.js";
 import { fail, markStale, shown } from "./result.js";
 import { change, endGesture, state } from "./state.js";
 import { ask, coreReady } from "./talk.js";
@@ -113,11 +113,15 @@ function drawWindow(plan, view) {
   box.style.width = `${(100 * plan.columns) / plan.across}%`;
 }
 
-function pictureControlChanged(id) {
+function pictureControlChanged(id, replacing = false) {
   $("threshold-value").textContent = $("threshold").value;
   // While a picture decodes, the controls are read once it has: the picture before it is no longer current.
   if (decoding && isNewest(decoding)) return;
   if (!state?.picture) return;
+  if (handEdited() && !replacing) {
+    const drawn = state.controls;
+    return askReplace(() => pictureControlChanged(id, true), () => writeControls(drawn));
+  }
   if (id === "columns-from") windowChosen = true;
   const next = { ...state, kind: "picture", controls: readControls() };
   delete next.bytes;
