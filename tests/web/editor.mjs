@@ -10,16 +10,33 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { drawnPng, launch, settle, shows, upload, verdicts } from "./lib.mjs";
+import { drawnPng, launch, settle as settleFully, shows, verdicts } from "./lib.mjs";
 
 const [, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-editor-"));
 const { record, finish } = verdicts();
+// A case of the run, body(problems); one that throws (a wait that timed out) fails alone.
+async function attempt(title, body) {
+  const problems = [];
+  try {
+    await body(problems);
+  } catch (e) {
+    problems.push(String(e.message).split("\n")[0]);
+  }
+  record(title, problems);
+}
+
+// As lib.mjs's settle, but a case that waits in vain fails in 20 s, not 2 minutes.
+const settle = (page, act) => Promise.race([settleFully(page, act),
+  new Promise((_, reject) => setTimeout(() => reject(new Error("no result or message within 20 s")), 20000))]);
+
 const differ = (...pairs) => pairs.filter(([, got, want]) => got !== want).map(([what, got, want]) => `${what}: [${got}], not [${want}]`);
 const smiley = ["..####..", ".#....#.", "#.#..#.#", "#......#", "#.#..#.#", "#..##..#", ".#....#.", "..####.."];
 const smileyListing = "$3c,$42,$a5,$81,$a5,$99,$42,$3c";
 const displayBmp = path.join(fixtures, "..", "..", "examples", "display.bmp");
+
+const upload = (page, file) => settle(page, async () => (await page.$("#file")).uploadFile(file));
 
 function file(name, bytes) {
   const f = path.join(work, name);
@@ -80,10 +97,10 @@ async function run(name) {
   });
   const rowBytes = () => page.evaluate(() => [...document.getElementById("row-bytes")?.children ?? []].map((d) => d.textContent.replace(/\s+/g, " ").trim()).join(" | "));
   const visible = (id) => page.evaluate((id) => { const e = document.getElementById(id); return Boolean(e && !e.hidden && e.getClientRects().length); }, id);
-  let got, problems;
+  let got;
 
   // The grid and each row's number and byte, the byte following the pixels drawn as they are drawn, before the result.
-  problems = [];
+  await attempt(`${name}: a grid, and each row's number and byte beside it as it is drawn`, async (problems) => {
   await draw(4);
   problems.push(...differ(["the grid's cell", await page.evaluate(() => document.getElementById("grid") && getComputedStyle(document.getElementById("grid")).backgroundSize.split(",")[0]), "24px 24px"],
     ["the rows beside", await rowBytes(), "0 $00 | 1 $00 | 2 $00 | 3 $00"]));
@@ -96,10 +113,10 @@ async function run(name) {
   problems.push(...differ(["the listing", got.listing, "$0,$0,$1c,$0"], ["after the stroke", await rowBytes(), "0 $00 | 1 $00 | 2 $1c | 3 $00"]));
   got = await key("Control+z");
   problems.push(...differ(["undone", await rowBytes(), "0 $00 | 1 $00 | 2 $00 | 3 $00"]));
-  record(`${name}: a grid, and each row's number and byte beside it as it is drawn`, problems);
+  });
 
   // The pencil draws wherever its stroke starts; the right button erases, and opens no menu on the surface.
-  problems = [];
+  await attempt(`${name}: the pencil always draws; the right button erases, with no menu`, async (problems) => {
   await draw(2);
   await click(0, 0);
   got = await drag([0, 0], [0, 3]);
@@ -112,10 +129,10 @@ async function run(name) {
     const e = new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2 });
     return document.getElementById("editor").dispatchEvent(e) ? "opens" : "none";
   }), "none"]));
-  record(`${name}: the pencil always draws; the right button erases, with no menu`, problems);
+  });
 
   // Draw chosen: the keys are the surface's at once, a letter, the arrows and Space.
-  problems = [];
+  await attempt(`${name}: keys work from the moment Draw is chosen; a click on the display before Draw draws`, async (problems) => {
   await draw(2);
   problems.push(...differ(["the focus", await page.evaluate(() => document.activeElement.id), "views"]));
   await page.keyboard.press("l");
@@ -132,10 +149,10 @@ async function run(name) {
   got = await click(0, 0);
   problems.push(...differ(["a click before Draw", got.listing, `$bc${smileyListing.slice(3)}`],
     ["Draw is on", await page.evaluate(() => document.getElementById("draw-start").getAttribute("aria-pressed")), "true"]));
-  record(`${name}: keys work from the moment Draw is chosen; a click on the display before Draw draws`, problems);
+  });
 
   // Shifted a pixel each way and mirrored, by buttons and keys, each a step undone in turn.
-  problems = [];
+  await attempt(`${name}: the icon shifted a pixel each way and mirrored both ways, each undone`, async (problems) => {
   await draw(3);
   await click(0, 0);
   const steps = [
@@ -161,10 +178,10 @@ async function run(name) {
     got = await key("Control+z");
     problems.push(...differ([`undo to step ${i}`, got.listing, listings[i]]));
   }
-  record(`${name}: the icon shifted a pixel each way and mirrored both ways, each undone`, problems);
+  });
 
   // The ellipse (O) and the filled ellipse (D) in the box dragged, either way round.
-  problems = [];
+  await attempt(`${name}: the ellipse (O) and the filled ellipse (D)`, async (problems) => {
   for (const [letter, from, to, listing] of [
     ["o", [0, 0], [4, 4], "$70,$88,$88,$88,$70,$0"],
     ["d", [4, 4], [0, 0], "$70,$f8,$f8,$f8,$70,$0"],
@@ -175,10 +192,10 @@ async function run(name) {
     got = await drag(from, to);
     problems.push(...differ([`${letter} from ${from} to ${to}`, got.listing, listing]));
   }
-  record(`${name}: the ellipse (O) and the filled ellipse (D)`, problems);
+  });
 
   // A failed paste or open: the display as it was, the error beside its field, and Draw goes on with the drawing.
-  problems = [];
+  await attempt(`${name}: a failed paste or open leaves the display as it was, the error beside its field`, async (problems) => {
   await draw(2);
   await click(0, 0);
   await page.evaluate(() => { document.getElementById("paste").value = "$3c,$4z"; });
@@ -194,10 +211,10 @@ async function run(name) {
     ["its message", got.messages.length === 1 && got.messages[0].startsWith("open: bmplist: junk.png: cannot read the picture") ? "beside the file" : got.messages.join(), "beside the file"]));
   got = await upload(page, file("huge.bmp", Buffer.alloc(9 * 1024 * 1024)));
   problems.push(...differ(["after a bitmap too large", `${got.result} ${got.listing}`, "true $80,$40"]));
-  record(`${name}: a failed paste or open leaves the display as it was, the error beside its field`, problems);
+  });
 
   // A picture control after hand edits asks; kept, the controls go back; replaced, the picture comes again, and undo brings the edits back.
-  problems = [];
+  await attempt(`${name}: a picture control after hand edits asks before it replaces them`, async (problems) => {
   await reload();
   await upload(page, file("smiley.png", drawnPng(smiley)));
   await page.click("#draw-start");
@@ -215,10 +232,10 @@ async function run(name) {
   await page.focus("#views");
   got = await key("Control+z");
   problems.push(...differ(["undone", got.listing, edited], ["the threshold back", await page.evaluate(() => document.getElementById("threshold").value), "128"]));
-  record(`${name}: a picture control after hand edits asks before it replaces them`, problems);
+  });
 
   // An empty or bad control value: the last good result stays, the message beside the control.
-  problems = [];
+  await attempt(`${name}: an empty or bad control value says so beside it and keeps the last good result`, async (problems) => {
   await reload();
   await upload(page, file("smiley.png", drawnPng(smiley)));
   for (const [what, controls, says] of [
@@ -233,11 +250,11 @@ async function run(name) {
   await page.evaluate(() => { document.getElementById("rows").value = ""; document.getElementById("rows").dispatchEvent(new Event("change")); });
   got = await shows(page);
   problems.push(...differ(["empty rows to draw", `${got.result} ${got.listing} ${got.messages.join()}`, `true ${smileyListing} draw: Rows must be a whole number from 1 to 2,097,136.`]));
-  record(`${name}: an empty or bad control value says so beside it and keeps the last good result`, problems);
+  });
 
   // A finger: a tap on the display shown before Draw draws, a stroke from a lit pixel draws on.
   if (name === "chromium") {
-    problems = [];
+    await attempt(`${name}: a finger draws before Draw, and from a lit pixel`, async (problems) => {
     await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
     await reload();
     await upload(page, displayBmp);
@@ -255,7 +272,7 @@ async function run(name) {
     });
     problems.push(...differ(["a finger's stroke from a lit pixel", got.listing, `$bc,$7a${smileyListing.slice(7)}`]));
     await page.setViewport({ width: 1280, height: 800 });
-    record(`${name}: a finger draws before Draw, and from a lit pixel`, problems);
+    });
   }
   record(`${name}: no error in the console`, errors);
   await browser.close();

@@ -18,4 +18,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
 fi
 node "$here/bytes.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"  # the bytes of pictures and pastes, first
-exec node "$here/page.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"
+# The editor's cues and the work kept; page.mjs runs whatever they gave, so that one run says all that fails.
+editor=0
+node "$here/editor.mjs" "$bmplist" "$page" "$here/../fixtures" "$@" || editor=$?
+node "$here/page.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"
+exit "$editor"
