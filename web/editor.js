@@ -1,12 +1,15 @@
 // The editor: #editor, the display drawn at a size a finger or a mouse can
 // hit, and drawn on with the tools (pixels.js) by pointer, touch or keyboard;
-// the zoom; clear, invert, rows added or removed at the bottom; and, beside
-// it, the bitmap's 32 pixels a row coloured by what each reaches. Each stroke
-// is one step of the history (state.js), shown when it ends; nothing around
-// the surface moves meanwhile.
+// the zoom; clear, invert, shift and mirror, rows added or removed at the
+// bottom; a grid, and each row's number and byte beside it as it is drawn;
+// and, beside it, the bitmap's 32 pixels a row coloured by what each reaches.
+// Each stroke is one step of the history (state.js), shown when it ends;
+// nothing around the surface moves meanwhile. A picture control that would
+// make the display from the picture again asks before it replaces the pixels
+// drawn (askReplace).
 import { $, say } from "./dom.js";
 import { MAX_ROWS } from "./limits.js";
-import { fill, line, pixel, rectangle } from "./pixels.js";
+import { ellipse, fill, line, mirrored, rectangle, shifted } from "./pixels.js";
 import { clearSummaries, fail, shown } from "./result.js";
 import { beginStep, cancelStep, change, commit, state } from "./state.js";
 import { ask } from "./talk.js";
@@ -17,7 +20,11 @@ const MAX_SURFACE = 8 * MAX_ROWS; // CSS pixels: browsers lay out no element muc
 const ZOOMS = [8, 12, 16, 24, 32, 48];
 // The colours of pixel_reach, as 32-bit RGBA in memory order (little-endian).
 const REACH_COLOURS = [0xffffffff, 0xff999999, 0xff111111, 0xff0088dd, 0xff0000cc];
-const TOOL_KEYS = { p: "pencil", e: "eraser", l: "line", r: "rect", b: "box", f: "fill" };
+const TOOL_KEYS = { p: "pencil", e: "eraser", l: "line", r: "rect", b: "box", o: "ellipse", d: "disc", f: "fill" };
+const SHAPES = { line: null, rect: false, box: true, ellipse: false, disc: true };
+// Rows with their number and byte beside them: more would be a page of labels no one reads.
+const LABELLED_ROWS = 256;
+const LABEL_ZOOM = 12; // below it the labels' text would be too small to read
 
 let drawing = false;
 let tool = "pencil";
@@ -78,6 +85,36 @@ function paintDisplayRows(canvas, from, to) {
   const px = new Uint32Array(image.data.buffer);
   for (let y = a; y < b; ++y) for (let x = 0; x < 8; ++x) px[8 * (y - a) + x] = bytes[y] & (0x80 >> x) ? lit : unlit;
   canvas.getContext("2d").putImageData(image, 0, a - start);
+  labelRows(a, b);
+}
+
+const byteText = (v) => `$${v.toString(16).padStart(2, "0")}`;
+
+// Each row's byte beside it, as the row is painted, so that it follows the pointer.
+function labelRows(from, to) {
+  const labels = $("row-bytes").children;
+  if (labels.length === 0) return;
+  const bytes = editorBytes();
+  for (let r = from; r < Math.min(to, labels.length); ++r) labels[r].lastChild.textContent = byteText(bytes[r]);
+}
+
+function layLabels(rows, z) {
+  const box = $("row-bytes");
+  const on = rows <= LABELLED_ROWS && z >= LABEL_ZOOM;
+  box.hidden = !on;
+  if (!on) return box.replaceChildren();
+  if (box.childElementCount !== rows) {
+    const width = String(rows - 1).length;
+    box.replaceChildren(...Array.from({ length: rows }, (_, r) => {
+      const line = document.createElement("div");
+      const n = document.createElement("span");
+      n.className = "row-number";
+      n.textContent = String(r).padStart(width, "\u2007");
+      line.append(n, " ", document.createElement("span"));
+      return line;
+    }));
+  }
+  box.style.setProperty("--row", `${z}px`);
 }
 
 function paintRows(from, to) {
@@ -118,9 +155,12 @@ export function showViews() {
   // The rows field tells the display's rows, whatever made them: a picture, an undo, a row added.
   $("rows").value = rows;
   $("cursor").style.width = $("cursor").style.height = `${z}px`;
+  $("grid").style.backgroundSize = `${z}px ${z}px`;
+  layLabels(rows, z);
   // The bitmap beside it at up to 8 CSS pixels a pixel, narrower where the window is.
   // (From the window's width, as a layout now would cost as much as all the rest on a long display.)
-  const room = (innerWidth >= 62 * 16 ? Math.min(innerWidth, 80 * 16) - 28 * 16 : innerWidth - 32) - 8 * z - 40;
+  const labels = $("row-bytes").hidden ? 0 : 5 * 16;
+  const room = (innerWidth >= 62 * 16 ? Math.min(innerWidth, 80 * 16) - 28 * 16 : innerWidth - 32) - 8 * z - 40 - labels;
   const s = Math.max(2, Math.min(8, z, Math.floor(room / 32)));
   $("source-parts").style.width = `${32 * s + 2}px`;
   if (!same) partsFor(editor, rows, 8, z);
@@ -149,7 +189,7 @@ export function setDrawing(on) {
   $("views").classList.toggle("drawing", on);
   $("cursor").hidden = !on;
   $("views").setAttribute("aria-label", on
-    ? "The display, to draw on: arrows move, Space uses the tool; P, E, L, R, B and F choose it"
+    ? "The display, to draw on: arrows move, Space uses the tool; P, E, L, R, B, O, D and F choose it; Shift and an arrow shifts the icon, H and V mirror it"
     : "The display and the bitmap");
 }
 
@@ -162,7 +202,10 @@ function startDrawing() {
     } catch (e) {
       return fail("draw-message", e.message);
     }
-    change({ kind: "drawing", name: "display", title: "display", label: "display", bytes: new Uint8Array(rows) }, { from: "draw", reveal: true });
+    const shownNow = change({ kind: "drawing", name: "display", title: "display", label: "display", bytes: new Uint8Array(rows) }, { from: "draw", reveal: true });
+    setDrawing(true);
+    // The result, once shown, takes the focus to its heading: the keys are the surface's from the start.
+    return Promise.resolve(shownNow).then(() => drawing && $("views").focus({ preventScroll: true }));
   } else {
     // Another section's summary above the surface would go at the first stroke and move it under the pointer.
     clearSummaries("draw");
@@ -204,11 +247,11 @@ function rowsChanged() {
 }
 
 // The tool put down at p: the step it is begins (the history keeps what was before).
-function toolDown(p) {
+function toolDown(p, erasing = false) {
   const base = editorBytes();
   const bytes = base.slice();
   beginStep(drawingState(bytes));
-  stroke = { tool, start: p, last: p, base, value: tool === "eraser" ? false : tool === "pencil" ? !pixel(base, p.row, p.col) : true };
+  stroke = { tool, start: p, last: p, base, value: tool !== "eraser" && !erasing };
   if (tool === "fill") {
     const [a, b] = fill(bytes, p);
     paintRows(a, b);
@@ -227,7 +270,8 @@ function toolMove(p) {
     const span = [Math.min(s.start.row, s.last.row, p.row), Math.max(s.start.row, s.last.row, p.row) + 1];
     bytes.set(s.base.subarray(span[0], span[1]), span[0]);
     if (s.tool === "line") line(bytes, s.start, p, s.value);
-    else rectangle(bytes, s.start, p, s.value, s.tool === "box");
+    else if (s.tool === "rect" || s.tool === "box") rectangle(bytes, s.start, p, s.value, SHAPES[s.tool]);
+    else ellipse(bytes, s.start, p, s.value, SHAPES[s.tool]);
     paintRows(span[0], span[1]);
   }
   s.last = p;
@@ -252,15 +296,23 @@ function pixelAt(e) {
   };
 }
 
+// The right button erases with whatever tool; a press on a result shown before Draw starts drawing on it.
 function pointerDown(e) {
-  if (!drawing || stroke || e.button > 0) return;
+  if (stroke || (e.button !== 0 && e.button !== 2) || !shown || $("result").hidden) return;
   e.preventDefault();
+  if (!drawing) {
+    // The summaries above go as drawing starts: the page scrolls by what they took, so that the pixel stays under the pointer.
+    const top = $("editor").getBoundingClientRect().top;
+    clearSummaries("draw");
+    setDrawing(true);
+    scrollBy(0, $("editor").getBoundingClientRect().top - top);
+  }
   $("views").focus({ preventScroll: true });
   $("editor").setPointerCapture(e.pointerId);
   const p = pixelAt(e);
   Object.assign(cursor, p);
   placeCursor();
-  toolDown(p);
+  toolDown(p, e.button === 2);
 }
 
 function pointerMove(e) {
@@ -281,7 +333,10 @@ function editorKeys(e) {
   if (!drawing || e.ctrlKey || e.metaKey || e.altKey) return;
   const rows = editorBytes().length;
   const moves = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] };
-  if (e.key in moves) {
+  if (e.key in moves && e.shiftKey) {
+    e.preventDefault();
+    if (!stroke) whole((b) => shifted(b, ...moves[e.key]));
+  } else if (e.key in moves) {
     e.preventDefault();
     cursor.row = Math.max(0, Math.min(rows - 1, cursor.row + moves[e.key][0]));
     cursor.col = Math.max(0, Math.min(7, cursor.col + moves[e.key][1]));
@@ -304,6 +359,9 @@ function editorKeys(e) {
     stroke = null;
     cancelStep();
     paintRows(0, rows);
+  } else if ((e.key === "h" || e.key === "v") && !stroke) {
+    e.preventDefault();
+    whole((b) => mirrored(b, e.key === "h"));
   } else if (e.key.toLowerCase() in TOOL_KEYS && !e.shiftKey) {
     e.preventDefault();
     chooseTool(TOOL_KEYS[e.key.toLowerCase()]);
@@ -327,6 +385,13 @@ export function startEditor() {
   $("rows").addEventListener("change", rowsChanged);
   $("draw-clear").addEventListener("click", () => whole((b) => b.fill(0)));
   $("draw-invert").addEventListener("click", () => whole((b) => b.map((v) => v ^ 0xff)));
+  for (const [id, dr, dc] of [["shift-up", -1, 0], ["shift-down", 1, 0], ["shift-left", 0, -1], ["shift-right", 0, 1]])
+    $(id).addEventListener("click", () => whole((b) => shifted(b, dr, dc)));
+  $("mirror-across").addEventListener("click", () => whole((b) => mirrored(b, true)));
+  $("mirror-down").addEventListener("click", () => whole((b) => mirrored(b, false)));
+  editor.addEventListener("contextmenu", (e) => e.preventDefault());
+  $("replace-yes").addEventListener("click", () => answerReplace(true));
+  $("replace-no").addEventListener("click", () => answerReplace(false));
   $("row-add").addEventListener("click", () => editorBytes().length < MAX_ROWS && setRows(editorBytes().length + 1));
   $("row-remove").addEventListener("click", () => editorBytes().length > 1 && setRows(editorBytes().length - 1));
   $("zoom").addEventListener("change", () => {
@@ -353,4 +418,32 @@ export function trimPad(before) {
   // The page's height follows the result's, which the pad changes one for one.
   const spare = $("result").scrollHeight - before.result;
   pad.style.height = `${Math.max(0, (parseFloat(pad.style.height) || 0) - spare)}px`;
+}
+
+// ---- a picture control after hand edits
+
+let pending = null; // {apply, keep} while the user is asked
+
+// Whether the display holds pixels drawn by hand over what a source made.
+export const handEdited = () => state?.kind === "drawing" && Boolean(state.picture);
+
+// Asks, beside the picture's controls, before apply() replaces the pixels
+// drawn; keep() puts the controls back where the user keeps them. A control
+// moved again while asked (a slider dragged on) is asked for once, its newest value applied.
+export function askReplace(apply, keep) {
+  pending = { apply, keep };
+  $("replace-edits").hidden = false;
+}
+
+function answerReplace(yes) {
+  if (!pending) return;
+  const { apply, keep } = pending;
+  pending = null;
+  $("replace-edits").hidden = true;
+  (yes ? apply : keep)();
+}
+
+// Any other action answers "keep": the question is about the drawing as it was.
+export function dropReplace() {
+  if (pending) answerReplace(false);
 }

@@ -6,7 +6,7 @@
 // rotate, or the window of the 8 columns kept (#columns-from).
 import { browserDecodes, decodeInBrowser } from "./decode.js";
 import { $, clearMessages } from "./dom.js";
-import { setDrawing } from "./editor.js";
+import { askReplace, handEdited, setDrawing } from "./editor.js";
 import { fail, markStale, shown } from "./result.js";
 import { change, endGesture, state } from "./state.js";
 import { ask, coreReady, names } from "./talk.js";
@@ -123,11 +123,15 @@ function fitRowsFor({ width, height }, rotate, most) {
   return Math.max(1, Math.min(most, Math.floor((16 * down + across) / (2 * across))));
 }
 
-function pictureControlChanged(id) {
+function pictureControlChanged(id, replacing = false) {
   $("threshold-value").textContent = $("threshold").value;
   // While a picture decodes, the controls are read once it has: the picture before it is no longer current.
   if (decoding && isNewest(decoding)) return;
   if (!state?.picture) return;
+  if (handEdited() && !replacing) {
+    const drawn = state.controls;
+    return askReplace(() => pictureControlChanged(id, true), () => writeControls(drawn));
+  }
   if (id === "columns-from") windowChosen = true;
   // Turned a quarter, the picture's proportions turn too: rows the user did not choose follow them.
   if (id === "rotate" && names && state.picture.width) {

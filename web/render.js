@@ -4,7 +4,7 @@
 // beside the control of its source. Also a step gone back or forward to, its
 // controls written back first.
 import { $, clearMessages } from "./dom.js";
-import { growPad, showViews, trimPad } from "./editor.js";
+import { dropReplace, growPad, showViews, trimPad } from "./editor.js";
 import { pageWarnings } from "./hints.js";
 import { convertPicture, showSource, writeControls } from "./picture.js";
 import { announce, fail, markStale, present, shown } from "./result.js";
@@ -41,6 +41,7 @@ function show(s, { result, plan = null }, names, { from, near, reveal }) {
 
 // Asks the core for the state's result; shows it, or its error, only if no newer action was taken meanwhile.
 export async function render({ from = null, near = null, reveal = false, ready = null } = {}) {
+  dropReplace();
   const t = ticket();
   const s = state;
   clearMessages();
@@ -61,6 +62,7 @@ export async function render({ from = null, near = null, reveal = false, ready =
 
 // The controls and sections for the state stepped to, then its result.
 export function restore() {
+  dropReplace();
   showSource(state);
   if (state.file) $("opened").textContent = `Opened ${shownName(state.file.name)}.`;
   if (state.controls) writeControls(state.controls);

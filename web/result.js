@@ -16,6 +16,7 @@ const SUMMARY_ENTRIES = 8;
 export let shown = null;
 let urls = [];
 let cleared = () => {};
+let shownStatus = ""; // the status of the result shown, for when a newer action fails
 
 // fn() is called whenever the result is cleared.
 export const onClear = (fn) => (cleared = fn);
@@ -54,9 +55,15 @@ function clearResult() {
   cleared();
 }
 
-// An error for the newest action: it replaces the result, and an earlier error, of any control, is no longer current.
+// An error for the newest action, beside its control; an earlier error, of
+// any control, is no longer current. The result shown stays, current again,
+// so that a typo or a bad file never takes the user's display away.
 export function fail(id, text) {
-  clearResult();
+  if (shown && !$("result").hidden) {
+    $("result").classList.remove("stale");
+    setDownloadsLive(true);
+    $("status").textContent = shownStatus;
+  } else clearResult();
   clearMessages();
   say(id, text);
 }
@@ -194,6 +201,7 @@ export function present({ state, result, plan, warnings }) {
 export function announce({ plan = null, from = null, near = null, reveal = false }) {
   const status = `${WHAT[shown.state.kind](shownName(shown.state.title))}: ${count(shown.out.length, "row")}, listed.`;
   $("status").textContent = status;
+  shownStatus = status;
   const wide = plan?.wider && reveal;
   summarize(wide ? "picture" : from, status, wide ? "wide" : near);
   // A wide picture's ways are said beside its controls, which follow the display on a phone and sit beside it elsewhere.

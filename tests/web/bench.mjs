@@ -5,8 +5,9 @@
 // 128 x 64 picture's threshold or Scale to fit takes, from the control's
 // input event to the result painted; a project of 64 icons opened from its
 // file (to the display shown and every export made) and its exports made
-// again (asm, C, zip and the project file); and the page's first paint and the
-// moment it is ready (the core loaded), from navigation, the first paint
+// again (asm, C, zip and the project file); a stroke on a 16-row icon, from
+// the pointer pressed to the listing painted; and the page's first paint and
+// the moment it is ready (the core loaded), from navigation, the first paint
 // beside its target of 100 ms. Figures only: it asserts nothing about speed.
 // Each figure is the median of RUNS runs.
 // usage: node bench.mjs BMPLIST PAGE [BROWSER...]   (chromium firefox when none)
@@ -186,6 +187,34 @@ for (const name of browsers) {
   console.log(`${name}: a project of 64 icons: opened from its file to the display and every export made ${figures(opens)}; ` +
     `asm, C, zip and project file made, each icon's bytes asked of the core ${figures(exports)}, made again ${figures(again)}`);
   await page.evaluate(() => localStorage.clear());
+  // A stroke on a 16-row icon: from the pointer pressed to the listing painted, the target at most 16 ms, a frame.
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  await page.evaluate(() => { document.getElementById("rows").value = "16"; document.getElementById("draw-start").click(); });
+  await page.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent));
+  const strokes = [];
+  for (let i = 0; i < RUNS; ++i) {
+    await page.evaluate(() => {
+      const status = document.getElementById("status");
+      status.textContent = "…";
+      window.benchDone = new Promise((resolve) => {
+        document.getElementById("editor").addEventListener("pointerdown", () => { window.benchStart = performance.now(); }, { once: true, capture: true });
+        new MutationObserver((_, o) => {
+          if (/listed\.$/.test(status.textContent)) {
+            o.disconnect();
+            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - window.benchStart)));
+          }
+        }).observe(status, { childList: true, characterData: true, subtree: true });
+      });
+    });
+    const box = await page.evaluate(() => { const r = document.getElementById("editor").getBoundingClientRect(); return { x: r.left, y: r.top, z: r.width / 8 }; });
+    await page.mouse.move(box.x + box.z / 2, box.y + box.z * (i + 0.5));
+    await page.mouse.down();
+    for (let c = 1; c < 8; ++c) await page.mouse.move(box.x + box.z * (c + 0.5), box.y + box.z * (i + 2 + 0.5));
+    await page.mouse.up();
+    strokes.push(await page.evaluate(() => window.benchDone));
+  }
+  console.log(`${name}: a stroke on a 16-row icon: ${figures(strokes)} from the pointer pressed to the listing painted (target at most 16 ms)`);
   await browser.close();
 }
 fs.rmSync(work, { recursive: true, force: true });

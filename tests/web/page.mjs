@@ -3,7 +3,7 @@
 // held against the command: the same files and warnings for every fixture and
 // for random bitmaps; pictures made one bit, cut (with a warning), scaled,
 // turned and very tall; drawing and touching up; listings pasted in the forms
-// people have them; errors that clear the result; the layout at 1280 and 390
+// people have them; errors that keep the result shown; the layout at 1280 and 390
 // pixels; each of the page's own hints; the editor's tools, undo and redo, and
 // a surface that stays put; pasted labels and C octal; every answer to the
 // newest action; breaks only between words and after commas; axe-core; no
@@ -284,6 +284,7 @@ async function run(name) {
     ["what is dropped", await page.evaluate(() => document.getElementById("editor-note").textContent), "Rows 7 to 8 dropped, 2 rows of them with pixels set."]));
   got = await settle(page, async () => {
     await page.focus("#views");
+    await page.keyboard.press("e");
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press(" ");
@@ -310,7 +311,7 @@ async function run(name) {
 
   // Listings pasted in the forms people have them: each reads all its
   // entries or names the one it cannot read, next to the paste box, and an
-  // error clears the result.
+  // error leaves the display shown as it was.
   problems = [];
   for (const [text, listing, says] of [
     ["logo: .byte $ff,$81,$0,$7e,$a5\r\n", "$ff,$81,$0,$7e,$a5"],
@@ -331,13 +332,13 @@ async function run(name) {
     if (listing !== null) {
       want = command(await download(page, "download-bmp"));
       problems.push(...differ([`${JSON.stringify(text)}`, got.listing, listing], [`${JSON.stringify(text)} by the command`, want.txt, `${listing}\r\n`]));
-    } else if (got.result || got.messages.length !== 1 || !got.messages[0].startsWith("paste-section: ") || !got.messages[0].includes(says)) {
+    } else if (!got.result || got.listing !== smileyListing || got.messages.length !== 1 || !got.messages[0].startsWith("paste-section: ") || !got.messages[0].includes(says)) {
       problems.push(`${JSON.stringify(text)}: result shown ${got.result}, messages [${got.messages}]`);
     }
   }
   record(`${name}: pasted listings read every entry or name the bad one, next to the box`, problems);
 
-  // Errors clear the result and show in the section of what they are about;
+  // Errors keep the result shown and show in the section of what they are about;
   // a file chosen again is read again.
   problems = [];
   const again = file("again.bmp", laidOutBmp([1, 2, 3]));
@@ -352,7 +353,7 @@ async function run(name) {
   ]) {
     await upload(page, again);
     got = await upload(page, file(f, bytes));
-    if (got.result || got.messages.length !== 1 || !got.messages[0].startsWith(says)) problems.push(`${f}: result shown ${got.result}, messages [${got.messages}]`);
+    if (!got.result || got.listing !== "$4,$5" || got.messages.length !== 1 || !got.messages[0].startsWith(says)) problems.push(`${f}: result shown ${got.result}, messages [${got.messages}]`);
   }
   await upload(page, file("small.png", drawnPng(["#"])));
   got = await settle(page, () => page.evaluate(() => {
@@ -361,14 +362,14 @@ async function run(name) {
     document.getElementById("fit-rows").value = "70000";
     r.dispatchEvent(new Event("input"));
   }));
-  problems.push(...differ(["rows over the limit", `${got.result} ${got.messages}`, "false picture-controls: 70,000 rows: this page takes at most 65,535."]));
+  problems.push(...differ(["rows over the limit", `${got.result} ${got.messages}`, "true picture-controls: 70,000 rows: this page takes at most 65,535."]));
   // A new error of another control: the earlier one goes, only the new one shows.
   await page.evaluate(() => { document.getElementById("paste").value = "$3c,foo,$42"; document.getElementById("paste-show").click(); });
   await page.waitForFunction(() => !document.getElementById("paste-message").hidden);
   got = await shows(page);
   problems.push(...differ(["a paste's error after another's", got.messages.join(" | "),
     'paste-section: The listing cannot be read: line 1: "foo" is not an entry ($3c, 0x3c, 3ch or 0 to 255), a label, a directive or a comment']));
-  record(`${name}: errors clear the result and show beside their control; a file chosen again is read again`, problems);
+  record(`${name}: errors keep the result shown and show beside their control; a file chosen again is read again`, problems);
 
   // A bitmap of 8 MiB, the page's limit (2,097,136 rows): the command's files.
   const limit = Buffer.alloc(8 * 1024 * 1024);
@@ -671,14 +672,15 @@ async function run(name) {
   problems.push(...differ(["the clear undone", got.listing, "$f0"]));
   record(`${name}: the tools, each by its letter; the keyboard; clear; rows added and removed`, problems);
 
-  // A picture control changed after drawing derives the display from the picture again; Ctrl+Z brings the drawing back.
+  // A picture control changed after drawing asks, then, replacing, derives the display from the picture again; Ctrl+Z brings the drawing back.
   problems = [];
   await reload();
   await upload(page, file("smiley.png", drawnPng(smiley)));
   await page.click("#draw-start");
   got = await click(0, 0);
   problems.push(...differ(["drawn on", got.listing, `$bc${smileyListing.slice(3)}`]));
-  got = await setControls(page, { invert: true });
+  await setControls(page, { invert: true });
+  got = await settle(page, () => page.click("#replace-yes"));
   problems.push(...differ(["inverted, from the picture", got.listing, listingOf(Buffer.from(smileyListing.split(",").map((e) => 0xff ^ parseInt(e.slice(1), 16))))]));
   await page.focus("#views");
   got = await key("Control+z");
@@ -686,7 +688,7 @@ async function run(name) {
     ["Invert unticked again", await page.evaluate(() => document.getElementById("invert").checked), false]));
   got = await key("Control+z");
   problems.push(...differ(["Ctrl+Z again", got.listing, smileyListing]));
-  record(`${name}: a picture control after drawing takes the picture again; undo brings the drawing back`, problems);
+  record(`${name}: a picture control after drawing, replacing, takes the picture again; undo brings the drawing back`, problems);
 
   // ---- Pasted labels, C octal, the line of C.
   problems = [];

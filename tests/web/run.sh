@@ -18,5 +18,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
 fi
 node "$here/bytes.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"  # the bytes of pictures and pastes, first
-node "$here/project.mjs" "$bmplist" "$page" "$@"  # the project of many icons and its exports
-exec node "$here/page.mjs" "$bmplist" "$page" "$here/../fixtures" "$@"
+# The project, the editor and the page's other cases each run whatever the ones before gave, so that one run says all that fails.
+status=0
+node "$here/project.mjs" "$bmplist" "$page" "$@" || status=$?  # the project of many icons and its exports
+node "$here/editor.mjs" "$bmplist" "$page" "$here/../fixtures" "$@" || status=$?  # the editor's cues and the work kept
+node "$here/page.mjs" "$bmplist" "$page" "$here/../fixtures" "$@" || status=$?
+exit "$status"

@@ -28,3 +28,29 @@ test("a line, a rectangle, a filled one and a fill", () => {
   assert.deepEqual(fill(r, { row: 1, col: 1 }), [1, 2]);
   assert.equal(hex(r), "ff ff f0");
 });
+
+test("an ellipse in its box: a plus of 3, a round 5, its outline hollow, its box either way round", async () => {
+  const { ellipse } = await import("../../../web/pixels.js");
+  const b = new Uint8Array(3);
+  ellipse(b, { row: 0, col: 0 }, { row: 2, col: 2 }, true, true);
+  assert.equal(hex(b), "40 e0 40");
+  const c = new Uint8Array(5);
+  ellipse(c, { row: 4, col: 4 }, { row: 0, col: 0 }, true, true);
+  assert.equal(hex(c), "70 f8 f8 f8 70");
+  const d = new Uint8Array(5);
+  ellipse(d, { row: 0, col: 0 }, { row: 4, col: 4 }, true, false);
+  assert.equal(hex(d), "70 88 88 88 70");
+});
+
+test("a shift wraps round and its opposite undoes it; a mirror twice is the icon", async () => {
+  const { mirrored, shifted } = await import("../../../web/pixels.js");
+  const b = Uint8Array.from([0x81, 0x3c, 0x01]);
+  assert.equal(hex(shifted(b, 0, 1)), "c0 1e 80");
+  assert.equal(hex(shifted(b, 0, -1)), "03 78 02");
+  assert.equal(hex(shifted(b, 1, 0)), "01 81 3c");
+  assert.equal(hex(shifted(b, -1, 0)), "3c 01 81");
+  assert.equal(hex(shifted(shifted(b, 1, -1), -1, 1)), hex(b));
+  assert.equal(hex(mirrored(b, true)), "81 3c 80");
+  assert.equal(hex(mirrored(b, false)), "01 3c 81");
+  assert.equal(hex(mirrored(mirrored(b, true), true)), hex(b));
+});
