@@ -3,7 +3,8 @@
 // controls read into a step of the history and written back on undo, the
 // core's picture op asked with them, and a picture wider than the display
 // said at once, with its ways: scale to fit (with the size it will be),
-// rotate, or the window of the 8 columns kept (#columns-from).
+// rotate, or the window of the 8 columns kept (#columns-from), marked on the
+// picture's thumbnail beside the display.
 import { browserDecodes, decodeInBrowser } from "./decode.js";
 import { $, clearMessages } from "./dom.js";
 import { askReplace, handEdited, setDrawing } from "./editor.js";
