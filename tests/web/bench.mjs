@@ -6,7 +6,7 @@
 // input event to the result painted; a project of 64 icons opened from its
 // file (to the display shown and every export made) and its exports made
 // again (asm, C, zip and the project file); a stroke on a 16-row icon, from
-// the pointer pressed to the listing painted; and the page's first paint and
+// the pointer let go to the listing painted; and the page's first paint and
 // the moment it is ready (the core loaded), from navigation, the first paint
 // beside its target of 100 ms. Figures only: it asserts nothing about speed.
 // Each figure is the median of RUNS runs.
@@ -187,18 +187,26 @@ for (const name of browsers) {
   console.log(`${name}: a project of 64 icons: opened from its file to the display and every export made ${figures(opens)}; ` +
     `asm, C, zip and project file made, each icon's bytes asked of the core ${figures(exports)}, made again ${figures(again)}`);
   await page.evaluate(() => localStorage.clear());
-  // A stroke on a 16-row icon: from the pointer pressed to the listing painted, the target at most 16 ms, a frame.
+  // A stroke on a 16-row icon: from the pointer let go to the listing painted, the target at most 16 ms, a frame;
+  // and the longest a move of the stroke took to handle. (From the press, it would time puppeteer's delivery of each move.)
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.ready === "loaded");
   await page.evaluate(() => { document.getElementById("rows").value = "16"; document.getElementById("draw-start").click(); });
   await page.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent));
-  const strokes = [];
+  const strokes = [], moves = [];
   for (let i = 0; i < RUNS; ++i) {
     await page.evaluate(() => {
       const status = document.getElementById("status");
       status.textContent = "…";
       window.benchDone = new Promise((resolve) => {
-        document.getElementById("editor").addEventListener("pointerdown", () => { window.benchStart = performance.now(); }, { once: true, capture: true });
+        const editor = document.getElementById("editor");
+        window.benchMove = 0;
+        const move = () => {
+          const t = performance.now();
+          setTimeout(() => { window.benchMove = Math.max(window.benchMove, performance.now() - t); });
+        };
+        editor.addEventListener("pointermove", move, { capture: true });
+        editor.addEventListener("pointerup", () => { window.benchStart = performance.now(); editor.removeEventListener("pointermove", move, { capture: true }); }, { once: true, capture: true });
         new MutationObserver((_, o) => {
           if (/listed\.$/.test(status.textContent)) {
             o.disconnect();
@@ -213,8 +221,10 @@ for (const name of browsers) {
     for (let c = 1; c < 8; ++c) await page.mouse.move(box.x + box.z * (c + 0.5), box.y + box.z * (i + 2 + 0.5));
     await page.mouse.up();
     strokes.push(await page.evaluate(() => window.benchDone));
+    moves.push(await page.evaluate(() => window.benchMove));
   }
-  console.log(`${name}: a stroke on a 16-row icon: ${figures(strokes)} from the pointer pressed to the listing painted (target at most 16 ms)`);
+  console.log(`${name}: a stroke on a 16-row icon: ${figures(strokes)} from the pointer let go to the listing painted (target at most 16 ms); ` +
+    `the longest move handled ${figures(moves)}`);
   await browser.close();
 }
 fs.rmSync(work, { recursive: true, force: true });

@@ -224,7 +224,8 @@ async function run(name) {
   record(`${name}: flip and rotate`, problems);
 
   // A picture 65,535 rows high, read in strips: every row right, the last
-  // ones too; one row more is refused with the limit, before it is decoded.
+  // ones too; one row more is refused with the limit, before it is decoded,
+  // and the display shown before it stays.
   const tallBytes = Array.from({ length: 65535 }, (_, y) => (y * 37 + (y >> 8)) & 0xff);
   const tallRgba = new Uint8Array(8 * 65535 * 4).fill(255);
   tallBytes.forEach((v, y) => {
@@ -239,8 +240,8 @@ async function run(name) {
   }
   got = await upload(page, file("taller.png", png(1, 65536, new Uint8Array(4 * 65536).fill(255))));
   problems.push(...differ(["65,536 rows", got.messages.join(), "open: bmplist: taller.png: cannot read the picture: 1 x 65536 pixels: 65,536 rows, more than the 65,535 a picture may have"],
-    ["result shown", got.result, false]));
-  record(`${name}: a picture of 65,535 rows is read right, one row more refused with the limit`, problems);
+    ["the 65,535 rows still shown", got.result && got.listing.startsWith(listingOf(tallBytes.slice(0, 8))), true]));
+  record(`${name}: a picture of 65,535 rows is read right, one row more refused with the limit, the display kept`, problems);
 
   // A smiley drawn by dragging across each run of its pixels.
   await reload();
