@@ -11,7 +11,7 @@ import { startPaste } from "./paste.js";
 import { openPicture, showSource, startPicture } from "./picture.js";
 import { addFiles, startProject } from "./project.js";
 import { render, restore } from "./render.js";
-import { copy, fail, fullListing, onClear, readyLine, showReady, shown, stripCopy } from "./result.js";
+import { clearResult, copy, fail, fullListing, onClear, readyLine, showReady, shown, stripCopy } from "./result.js";
 import { onRestore, onStep, redo, state, undo } from "./state.js";
 import { coreReady } from "./talk.js";
 
@@ -44,9 +44,11 @@ function opened(files) {
 }
 
 // No icon left (the last deleted, a new project): no result to show.
+// No icon left (a new project, or an undo back to none): nothing to show, where a failure keeps what was shown.
 function emptied() {
   setDrawing(false);
   showSource(null);
+  clearResult();
   fail("open-message", "");
 }
 

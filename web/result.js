@@ -43,7 +43,7 @@ export function markStale(text) {
   $("status").textContent = text;
 }
 
-function clearResult() {
+export function clearResult() {
   shown = null;
   urls.forEach((u) => URL.revokeObjectURL(u));
   urls = [];
