@@ -63,6 +63,11 @@ async function run(name) {
   const browser = await launch(name);
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
+  // Each case takes a fresh page: the project the last case left in the browser's
+  // storage would come back, and Draw would go on with its icon rather than make
+  // a new drawing. Cleared as each page starts, since the last page's store may
+  // land after any clear made before it goes; about:blank has no storage to clear.
+  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
