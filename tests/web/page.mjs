@@ -807,7 +807,11 @@ async function run(name) {
   await settle(page, () => page.click("#draw-clear"));
   // The pasted listing's 2 rows: set pixels, then the warning that none is set comes back as they are cleared.
   for (const [r, c] of [[0, 0], [1, 3], [1, 7], [0, 0], [1, 3], [1, 7]]) await click(r, c);
-  problems.push(...differ(["scrolled while drawing", await page.evaluate(() => scrollY), scrolled], ["the editor moved", await box(), top],
+  // (within a pixel: Firefox rounds a fractional layout either way as a row's byte changes)
+  const close = (a, b) => (typeof a === "number" ? Math.abs(a - b) <= 1
+    : Object.keys(b).every((k) => typeof b[k] !== "number" || Math.abs(a[k] - b[k]) <= 1));
+  const near = (a, b) => (close(typeof a === "string" ? JSON.parse(a) : a, typeof b === "string" ? JSON.parse(b) : b) ? b : a);
+  problems.push(...differ(["scrolled while drawing", near(await page.evaluate(() => scrollY), scrolled), scrolled], ["the editor moved", near(await box(), top), top],
     ["the editor in view", await page.evaluate(() => { const r = document.getElementById("editor").getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; }), true]));
   record(`${name}: at 390 pixels every action shows the result or a summary beside its control; drawing scrolls nothing`, problems);
 
