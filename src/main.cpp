@@ -287,10 +287,7 @@ std::vector<unsigned char> picture_bitmap(file& f, const picture_options& o, std
     found = plan.warnings;
     std::vector<unsigned char> rows(static_cast<std::size_t>(row_bytes * plan.rows)), bitmap(rows.size() + pixel_data_offset);
     picture_rows(p.pixels.get(), p.width, p.height, o, plan, rows.data());
-    const auto h = bmp_header(plan.rows);
-    std::copy(h.begin(), h.end(), bitmap.begin());
-    for (std::int64_t r = 0; r < plan.rows; ++r)
-        std::copy_n(rows.begin() + row_bytes * r, row_bytes, bitmap.end() - row_bytes * (r + 1));
+    write_bitmap(rows.data(), rows.size() / row_bytes, false, bitmap.data());
     return bitmap;
 }
 

@@ -34,6 +34,14 @@ std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows, bool 
     return h;
 }
 
+void write_bitmap(const unsigned char* rows, std::size_t n, bool drawing, unsigned char* bmp)
+{
+    const auto h = bmp_header(static_cast<std::int64_t>(n), drawing);
+    std::copy(h.begin(), h.end(), bmp);
+    for (std::size_t k = 0; k < n; ++k)
+        std::copy_n(rows + row_bytes * k, row_bytes, bmp + pixel_data_offset + row_bytes * (n - 1 - k));
+}
+
 namespace {
 
 // The pixels that show bits 7 to 0 of a byte as drawn.
@@ -186,8 +194,7 @@ void picture_rows(const unsigned char* rgba, std::int64_t width, std::int64_t he
                     u = p.width - 1 - u;
                 if (o.flip_v)
                     v = p.height - 1 - v;
-                const std::int64_t x = o.rotate == 0 ? u : o.rotate == 90 ? v : o.rotate == 180 ? tw - 1 - u : tw - 1 - v;
-                const std::int64_t y = o.rotate == 0 ? v : o.rotate == 90 ? th - 1 - u : o.rotate == 180 ? th - 1 - v : u;
+                const auto [x, y] = turned_from(o.rotate, tw, th, u, v);
                 on = o.fit ? set(sums[static_cast<std::size_t>(y * tw + x)], width * height) : set(grey_at(x, y), 1);
             }
             if (!on)

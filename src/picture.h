@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace bmplist {
@@ -17,6 +18,10 @@ namespace bmplist {
 // bottom-up, colour 0 black and colour 1 white: the layout the conversion
 // reads; with drawing_mark where drawing (a bitmap drawn pixel by pixel).
 std::array<unsigned char, pixel_data_offset> bmp_header(std::int64_t rows, bool drawing = false);
+
+// Writes into bmp (pixel_data_offset + row_bytes n bytes) the bitmap of the n
+// rows at rows, top row first, 4 bytes each: bmp_header's, then the rows bottom row first.
+void write_bitmap(const unsigned char* rows, std::size_t n, bool drawing, unsigned char* bmp);
 
 // Writes into row (4 bytes) the row whose only set pixels are 6, 7 and 26 to
 // 31 for bits 7 to 0 of byte: the layout that shows as drawn, folding to byte.
@@ -70,6 +75,16 @@ struct picture_plan {
     std::int64_t rows = 0;                  // rows of the result
     std::vector<warning> warnings;  // columns_cut, rows_cut
 };
+
+// Returns the pixel (x, y) of a picture of width x height that stands at
+// (u, v) of it turned clockwise by rotate (0, 90, 180 or 270).
+constexpr std::pair<std::int64_t, std::int64_t> turned_from(int rotate, std::int64_t width, std::int64_t height, std::int64_t u,
+                                                            std::int64_t v)
+{
+    return rotate == 0 ? std::pair{u, v} : rotate == 90 ? std::pair{v, height - 1 - u}
+                                       : rotate == 180 ? std::pair{width - 1 - u, height - 1 - v}
+                                                       : std::pair{width - 1 - v, u};
+}
 
 // Returns the plan of a picture width x height pixels (both at least 1). Fitted,
 // the size is across x down times min(columns / across, fit_rows / down), each

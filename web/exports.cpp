@@ -75,13 +75,9 @@ result* failed(result* r)
 bool add_bitmap(result* r, const unsigned char* rows, std::size_t n, bool drawing)
 {
     unsigned char* bmp = add(r, "bmp", pixel_data_offset + row_bytes * n);
-    if (bmp == nullptr)
-        return false;
-    const auto h = bmp_header(static_cast<std::int64_t>(n), drawing);
-    std::memcpy(bmp, h.data(), h.size());
-    for (std::size_t k = 0; k < n; ++k)
-        std::memcpy(bmp + pixel_data_offset + row_bytes * (n - 1 - k), rows + row_bytes * k, row_bytes);
-    return true;
+    if (bmp != nullptr)
+        write_bitmap(rows, n, drawing, bmp);
+    return bmp != nullptr;
 }
 
 // The options of a picture call, each as picture_options has it (background as
@@ -129,8 +125,7 @@ bool add_view(result* r, const unsigned char* rgba, std::int64_t width, std::int
             std::int64_t u = (2 * i + 1) * p.across / (2 * vw), v = (2 * j + 1) * p.down / (2 * vh);
             u = o.flip_h ? p.across - 1 - u : u;
             v = o.flip_v ? p.down - 1 - v : v;
-            const std::int64_t x = o.rotate == 0 ? u : o.rotate == 90 ? v : o.rotate == 180 ? width - 1 - u : width - 1 - v;
-            const std::int64_t y = o.rotate == 0 ? v : o.rotate == 90 ? height - 1 - u : o.rotate == 180 ? height - 1 - v : u;
+            const auto [x, y] = turned_from(o.rotate, width, height, u, v);
             std::memcpy(view + 4 * (j * vw + i), rgba + 4 * (y * width + x), 4);
         }
     return true;

@@ -10,7 +10,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { drawnPng, launch, settle as settleFully, shows, verdicts } from "./lib.mjs";
+import { drawnPng, launch, setControls as setEach, settle as settleFully, shows, verdicts } from "./lib.mjs";
 
 const [, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
@@ -50,14 +50,7 @@ const at = (page, row, col) => page.evaluate((row, col) => {
   return { x: r.left + z * col + z / 2, y: r.top + z * row + z / 2 };
 }, row, col);
 
-const setControls = (page, controls) => settle(page, () => page.evaluate((controls) => {
-  for (const [id, value] of Object.entries(controls)) {
-    const e = document.getElementById(id);
-    if (typeof value === "boolean") e.checked = value;
-    else e.value = String(value);
-    e.dispatchEvent(new Event("input"));
-  }
-}, controls));
+const setControls = (page, controls) => setEach(page, controls, settle);
 
 async function run(name) {
   const browser = await launch(name);

@@ -259,6 +259,17 @@ export async function settle(page, act) {
   return shows(page);
 }
 
+// Sets the controls given ({id: value}, checkboxes and radios true or false) as a user would, one input event each,
+// in order, and waits as wait (settle's form) does.
+export const setControls = (page, controls, wait = settle) => wait(page, () => page.evaluate((controls) => {
+  for (const [id, value] of Object.entries(controls)) {
+    const e = document.getElementById(id);
+    if (typeof value === "boolean") e.checked = value;
+    else e.value = String(value);
+    e.dispatchEvent(new Event("input"));
+  }
+}, controls));
+
 export const shows = (page) => page.evaluate(() => {
   const $ = (id) => document.getElementById(id);
   return {

@@ -13,7 +13,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bmpHeader, download, drawnPng, launch, png, settle, shows, upload, verdicts } from "./lib.mjs";
+import { bmpHeader, download, drawnPng, launch, png, settle, setControls, shows, upload, verdicts } from "./lib.mjs";
 
 const [given, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -93,15 +93,6 @@ function randomBitmap(seed) {
 const smiley = ["..####..", ".#....#.", "#.#..#.#", "#......#", "#.#..#.#", "#..##..#", ".#....#.", "..####.."];
 const smileyListing = "$3c,$42,$a5,$81,$a5,$99,$42,$3c";
 
-// Sets the controls given ({id: value}, checkboxes and radios true or false) as a user would, one input event each.
-const setControls = (page, controls) => settle(page, () => page.evaluate((controls) => {
-  for (const [id, value] of Object.entries(controls)) {
-    const e = document.getElementById(id);
-    if (typeof value === "boolean") e.checked = value;
-    else e.value = String(value);
-    e.dispatchEvent(new Event("input"));
-  }
-}, controls));
 
 const displayPixels = (page) => page.evaluate(() => {
   const c = document.getElementById("display");

@@ -9,7 +9,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import { bigPng, bmp32, download, gif, png, pngChunk, pngOf, replaceChunks, settle, shows } from "./lib.mjs";
+import { bigPng, bmp32, download, gif, png, pngChunk, pngOf, replaceChunks, setControls, settle, shows } from "./lib.mjs";
 
 // A 128 x 64 logo, white with black: thin lines, solid shapes, a checkerboard
 // whose 16 x 16 squares are exactly half black (grey 127.5, set at threshold
@@ -244,15 +244,6 @@ export function runCommand(bmplist, dir, row, line, emulator = []) {
   return { status: r.status, stderr: r.stderr, out, took };
 }
 
-// Sets the controls given ({id: value}, checkboxes and radios true or false) as a user would, one input event each, in order.
-const setControls = (page, controls) => settle(page, () => page.evaluate((controls) => {
-  for (const [id, value] of Object.entries(controls)) {
-    const e = document.getElementById(id);
-    if (typeof value === "boolean") e.checked = value;
-    else e.value = String(value);
-    e.dispatchEvent(new Event("input"));
-  }
-}, controls));
 
 // The row through the page, freshly loaded from url: the file opened (a .bmp
 // then taken as a picture), the controls set. Returns {line (the command
