@@ -9,10 +9,14 @@ import { pageWarnings } from "./hints.js";
 import { convertPicture, showSource, writeControls } from "./picture.js";
 import { announce, fail, markStale, present, shown } from "./result.js";
 import { state } from "./state.js";
-import { ask, coreLoaded, coreReady } from "./talk.js";
+import { ask, askHere, coreLoaded, coreReady } from "./talk.js";
 import { shownName } from "./text.js";
 import { isNewest, ticket } from "./tickets.js";
 
+// The most rows of a drawing or paste listed on the page's own thread, at
+// once: a stroke's listing then shows in the frame the stroke ends in.
+// Laid out and converted, 4,096 rows take well under a millisecond.
+const AT_ONCE = 4096;
 const ERROR_AT = { bmp: "open-message", picture: "picture-message", drawing: "draw-message", listing: "paste-message" };
 
 async function convert(s, ready) {
@@ -22,7 +26,8 @@ async function convert(s, ready) {
   }
   if (s.kind === "picture") return convertPicture(s, ready);
   const bytes = s.bytes.slice();
-  return { result: await ask("display", { bytes }, [bytes.buffer]) };
+  const now = bytes.length <= AT_ONCE ? askHere("display", { bytes }) : null;
+  return { result: now ?? await ask("display", { bytes }, [bytes.buffer]) };
 }
 
 function show(s, { result, plan = null }, names, { from, near, reveal }) {

@@ -2,12 +2,20 @@
 // WebAssembly (#wasm-source, inlined by the build, in base64) as soon as the
 // page loads, and ask(op, fields), which resolves to the named parts of the
 // core's answer. An ask made before the core has loaded waits for it, so that
-// an action taken meanwhile is answered once it has loaded.
+// an action taken meanwhile is answered once it has loaded. A second core,
+// on the page's own thread, answers askHere at once: an answer from the
+// worker comes no sooner than the frame after the event that asked (Chromium
+// holds its message until then), and a stroke's listing belongs in that frame.
 import { $ } from "./dom.js";
+import { openCore } from "./core.js";
+import { makeOps } from "./ops.js";
 
 const pending = new Map();
 let nextId = 0;
 let worker = null;
+let here = null; // ops.js's on the page's own core, once it has loaded
+let reachHere = false; // the bitmap last converted was converted here, so its pixels' reach is asked here
+const CONVERTS = new Set(["bmp", "rows", "display", "picture"]);
 
 export let coreLoaded = false;
 // The core's names of its warning kinds, hint kinds and header fixes, and its limit of a picture's rows, once loaded.
@@ -37,10 +45,16 @@ export const coreReady = (async () => {
     pending.clear();
   });
   const wasm = Uint8Array.from(atob($("wasm-source").textContent.trim()), (c) => c.charCodeAt(0));
-  ({ names } = await post("start", { wasm }, [wasm.buffer]));
+  ({ names } = await post("start", { wasm: wasm.slice() }, []));
   coreLoaded = true;
+  openHere(wasm);
   return names;
 })();
+
+// The page's own core, loaded after the worker's so that it delays no first answer; a failure leaves every ask to the worker.
+function openHere(wasm) {
+  openCore(wasm).then((core) => (here = makeOps(core)), () => {});
+}
 
 export async function ask(op, fields = {}, transfer = []) {
   try {
@@ -48,5 +62,25 @@ export async function ask(op, fields = {}, transfer = []) {
   } catch (e) {
     throw new Error(`This browser cannot run the converter: ${e.message}`);
   }
+  if (op === "reach" && reachHere && here) return here.reach(fields);
+  if (CONVERTS.has(op)) reachHere = false;
   return post(op, fields, transfer);
+}
+
+// The op answered at once by the page's own core, or null before it has loaded.
+// For small jobs only: the page waits on it.
+export function askHere(op, fields) {
+  if (!here) return null;
+  try {
+    const result = here[op](fields);
+    if (CONVERTS.has(op)) reachHere = true;
+    return result;
+  } catch (e) {
+    if (!(e instanceof WebAssembly.RuntimeError)) throw e;
+    // Its memory is in no known state: the worker answers until a fresh one has loaded.
+    here = null;
+    reachHere = false;
+    openHere(Uint8Array.from(atob($("wasm-source").textContent.trim()), (c) => c.charCodeAt(0)));
+    throw new Error("the converter ran out of memory");
+  }
 }

@@ -26,6 +26,11 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-bench-"));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const url = `file://${path.resolve(pagePath)}`;
 
+// A page of an 8 x 16 surface #editor whose letting go sets #status at once, as a listing would.
+const FLOOR_PAGE = `<!doctype html><body style="margin:0"><div id="editor" style="width:256px;height:512px;background:#ccc"></div>
+<p id="status"></p><script>document.getElementById("editor").addEventListener("pointerup", () => {
+document.getElementById("status").textContent = "listed."; });</script>`;
+
 // A one-bit BMP header, 32 pixels wide and ROWS high, then rows of varied pixels.
 const bmp = Buffer.alloc(62 + 4 * ROWS);
 bmpHeader(ROWS).copy(bmp);
@@ -39,6 +44,8 @@ for (let i = 0; i < 128 * 64; ++i) logo.set([(i * 37) & 255, (i * 11) & 255, (i 
 const logoFile = path.join(work, "logo.png");
 const projectFile = path.join(work, "icons.bmplist.json");
 fs.writeFileSync(logoFile, png(128, 64, logo));
+const floorPage = path.join(work, "floor.html");
+fs.writeFileSync(floorPage, FLOOR_PAGE);
 
 // The command: the whole process, started and waited for, on the same file.
 const times = [];
@@ -67,7 +74,48 @@ const listed = (page, start) => page.evaluate((start) => new Promise((resolve) =
   new Function(start)();
 }), start);
 
-const figures = (xs) => `${median(xs).toFixed(0)} ms (median of ${xs.length}; runs ${xs.map((t) => t.toFixed(0)).join(", ")})`;
+const figures = (xs, digits = 0) => `${median(xs).toFixed(digits)} ms (median of ${xs.length}; runs ${xs.map((t) => t.toFixed(digits)).join(", ")})`;
+
+// Strokes on the page's #editor, one a run: each from the pointer let go to
+// #status saying "listed." and a frame painted after, and the longest a move took to handle.
+async function strokeTimes(page) {
+  const strokes = [], moves = [];
+  for (let i = 0; i < RUNS; ++i) {
+    await page.evaluate(() => {
+      const status = document.getElementById("status");
+      status.textContent = "…";
+      window.benchDone = new Promise((resolve) => {
+        const editor = document.getElementById("editor");
+        window.benchMove = 0;
+        // A move's handling: from the window's first sight of it to its last, the page's own handler between.
+        let at = 0;
+        const seen = () => { at = performance.now(); };
+        const handled = () => { window.benchMove = Math.max(window.benchMove, performance.now() - at); };
+        addEventListener("pointermove", seen, { capture: true });
+        addEventListener("pointermove", handled);
+        editor.addEventListener("pointerup", () => {
+          window.benchStart = performance.now();
+          removeEventListener("pointermove", seen, { capture: true });
+          removeEventListener("pointermove", handled);
+        }, { once: true, capture: true });
+        new MutationObserver((_, o) => {
+          if (/listed\.$/.test(status.textContent)) {
+            o.disconnect();
+            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - window.benchStart)));
+          }
+        }).observe(status, { childList: true, characterData: true, subtree: true });
+      });
+    });
+    const box = await page.evaluate(() => { const r = document.getElementById("editor").getBoundingClientRect(); return { x: r.left, y: r.top, z: r.width / 8 }; });
+    await page.mouse.move(box.x + box.z / 2, box.y + box.z * (i + 0.5));
+    await page.mouse.down();
+    for (let c = 1; c < 8; ++c) await page.mouse.move(box.x + box.z * (c + 0.5), box.y + box.z * (i + 2 + 0.5));
+    await page.mouse.up();
+    strokes.push(await page.evaluate(() => window.benchDone));
+    moves.push(await page.evaluate(() => window.benchMove));
+  }
+  return { strokes, moves };
+}
 
 for (const name of browsers) {
   const browser = await launch(name);
@@ -188,43 +236,19 @@ for (const name of browsers) {
     `asm, C, zip and project file made, each icon's bytes asked of the core ${figures(exports)}, made again ${figures(again)}`);
   await page.evaluate(() => localStorage.clear());
   // A stroke on a 16-row icon: from the pointer let go to the listing painted, the target at most 16 ms, a frame;
-  // and the longest a move of the stroke took to handle. (From the press, it would time puppeteer's delivery of each move.)
+  // and the longest a move of the stroke took to handle, its pixels drawn and its row bytes written (the frame paints them).
+  // (From the press, it would time puppeteer's delivery of each move. A timer set in a move would time Chromium's
+  // scheduling instead, which holds tasks after input until the next frame.)
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.ready === "loaded");
   await page.evaluate(() => { document.getElementById("rows").value = "16"; document.getElementById("draw-start").click(); });
   await page.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent));
-  const strokes = [], moves = [];
-  for (let i = 0; i < RUNS; ++i) {
-    await page.evaluate(() => {
-      const status = document.getElementById("status");
-      status.textContent = "…";
-      window.benchDone = new Promise((resolve) => {
-        const editor = document.getElementById("editor");
-        window.benchMove = 0;
-        const move = () => {
-          const t = performance.now();
-          setTimeout(() => { window.benchMove = Math.max(window.benchMove, performance.now() - t); });
-        };
-        editor.addEventListener("pointermove", move, { capture: true });
-        editor.addEventListener("pointerup", () => { window.benchStart = performance.now(); editor.removeEventListener("pointermove", move, { capture: true }); }, { once: true, capture: true });
-        new MutationObserver((_, o) => {
-          if (/listed\.$/.test(status.textContent)) {
-            o.disconnect();
-            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - window.benchStart)));
-          }
-        }).observe(status, { childList: true, characterData: true, subtree: true });
-      });
-    });
-    const box = await page.evaluate(() => { const r = document.getElementById("editor").getBoundingClientRect(); return { x: r.left, y: r.top, z: r.width / 8 }; });
-    await page.mouse.move(box.x + box.z / 2, box.y + box.z * (i + 0.5));
-    await page.mouse.down();
-    for (let c = 1; c < 8; ++c) await page.mouse.move(box.x + box.z * (c + 0.5), box.y + box.z * (i + 2 + 0.5));
-    await page.mouse.up();
-    strokes.push(await page.evaluate(() => window.benchDone));
-    moves.push(await page.evaluate(() => window.benchMove));
-  }
-  console.log(`${name}: a stroke on a 16-row icon: ${figures(strokes)} from the pointer let go to the listing painted (target at most 16 ms); ` +
-    `the longest move handled ${figures(moves)}`);
+  const { strokes, moves } = await strokeTimes(page);
+  // The browser's own floor: the same stroke on a page whose handler lists nothing, the status set as the pointer is let go.
+  await page.goto(`file://${floorPage}`);
+  const floor = (await strokeTimes(page)).strokes;
+  console.log(`${name}: a stroke on a 16-row icon: ${figures(strokes, 1)} from the pointer let go to the listing painted (target at most 16 ms), ` +
+    `against ${figures(floor, 1)} on a page that paints nothing but its status; the longest move handled in ${figures(moves, 1)}`);
   await browser.close();
 }
 fs.rmSync(work, { recursive: true, force: true });
