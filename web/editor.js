@@ -359,9 +359,10 @@ function editorKeys(e) {
     stroke = null;
     cancelStep();
     paintRows(0, rows);
-  } else if ((e.key === "h" || e.key === "v") && !stroke) {
+  } else if (/^[hv]$/i.test(e.key) && !stroke) {
+    // With Shift or Caps Lock the key is "H" or "V": mirroring takes either.
     e.preventDefault();
-    whole((b) => mirrored(b, e.key === "h"));
+    whole((b) => mirrored(b, e.key.toLowerCase() === "h"));
   } else if (e.key.toLowerCase() in TOOL_KEYS && !e.shiftKey) {
     e.preventDefault();
     chooseTool(TOOL_KEYS[e.key.toLowerCase()]);

@@ -8,6 +8,7 @@ export function makeHistory(limit, size = (s) => s.bytes?.length ?? 0) {
   const past = [], future = [];
   let current = null;
   let gesture = null;
+  let made = null; // how the current step came: "kept" (the step before it kept), "none" (there was none), "merged" (it replaced one)
   const keep = (s) => {
     past.push(s);
     let total = past.reduce((n, p) => n + size(p), 0);
@@ -19,6 +20,7 @@ export function makeHistory(limit, size = (s) => s.bytes?.length ?? 0) {
     to.push(current);
     current = from.pop();
     gesture = null;
+    made = null;
     return true;
   };
   return {
@@ -27,6 +29,7 @@ export function makeHistory(limit, size = (s) => s.bytes?.length ?? 0) {
     },
     // A new step: what was current is kept.
     begin(next) {
+      made = current ? "kept" : "none";
       if (current) keep(current);
       current = next;
       gesture = null;
@@ -34,12 +37,26 @@ export function makeHistory(limit, size = (s) => s.bytes?.length ?? 0) {
     // The step begun is dropped, what was before it current again.
     cancel() {
       if (past.length) current = past.pop();
+      made = null;
     },
     // A new step, or, for a change of the same gesture (merge), the last one replaced.
     change(next, merge = null) {
       if (merge === null || merge !== gesture || current === null) this.begin(next);
-      else current = next;
+      else {
+        current = next;
+        made = "merged";
+      }
       gesture = merge;
+    },
+    // The step made last, which could not be shown, given up, so that no undo
+    // lands on it: the step before it current again, or, where it replaced a
+    // step of its gesture, shown (the step last shown, if any).
+    settle(shown) {
+      if (made === "kept") current = past.pop();
+      else if (made === "none") current = null;
+      else if (made === "merged" && shown) current = shown;
+      made = null;
+      gesture = null;
     },
     endGesture() {
       gesture = null;

@@ -8,7 +8,7 @@ import { dropReplace, growPad, showViews, trimPad } from "./editor.js";
 import { pageWarnings } from "./hints.js";
 import { convertPicture, showSource, writeControls } from "./picture.js";
 import { announce, fail, markStale, present, shown } from "./result.js";
-import { state } from "./state.js";
+import { project, settle, state } from "./state.js";
 import { ask, askHere, coreLoaded, coreReady } from "./talk.js";
 import { shownName } from "./text.js";
 import { isNewest, ticket } from "./tickets.js";
@@ -44,11 +44,16 @@ function show(s, { result, plan = null }, names, { from, near, reveal }) {
   if (moved) scrollBy(0, moved);
 }
 
-// Asks the core for the state's result; shows it, or its error, only if no newer action was taken meanwhile.
+let shownProject = null; // the project whose icon the display shows
+
+// Asks the core for the state's result; shows it, or its error, only if no
+// newer action was taken meanwhile. A step that cannot be shown (from, a
+// change; not one gone back to) is given up, so that Undo takes back the one before it.
 export async function render({ from = null, near = null, reveal = false, ready = null } = {}) {
   dropReplace();
   const t = ticket();
   const s = state;
+  const p = project;
   clearMessages();
   underWay("Converting…");
   const slow = setTimeout(() => {
@@ -57,9 +62,17 @@ export async function render({ from = null, near = null, reveal = false, ready =
   try {
     const answer = await convert(s, ready);
     const names = await coreReady;
-    if (isNewest(t)) show(s, answer, names, { from, near, reveal });
+    if (isNewest(t)) {
+      show(s, answer, names, { from, near, reveal });
+      shownProject = p;
+    }
   } catch (e) {
-    if (isNewest(t)) fail(ERROR_AT[s.kind], e.message);
+    if (!isNewest(t)) return;
+    fail(ERROR_AT[s.kind], e.message);
+    if (from !== null && project === p) {
+      settle(shownProject);
+      showSource(state);
+    }
   } finally {
     clearTimeout(slow);
   }

@@ -86,6 +86,15 @@ export function showIcon(index) {
 
 export const endGesture = () => history.endGesture();
 
+// The step made last, which could not be shown, given up: the project as it
+// was before it (shown: the project whose icon is shown, where the step
+// replaced one of its gesture). Nothing is shown again: the display still
+// shows what it did, and the controls keep what the user set.
+export function settle(shown) {
+  history.settle(shown);
+  sync();
+}
+
 export function undo() {
   if (history.undo()) {
     sync();

@@ -43,3 +43,41 @@ test("the steps kept are held under the bytes given, the oldest dropped first", 
   while (h.undo()) ++back;
   assert.equal(back, 2);
 });
+
+test("a step that could not be shown is given up: undo lands on the one before it", () => {
+  // Begun after a step: that step is current again, and one undo goes past it.
+  const h = makeHistory(100);
+  h.begin("a");
+  h.begin("b");
+  h.change("bad");
+  h.settle("b");
+  assert.equal(h.current, "b");
+  h.undo();
+  assert.equal(h.current, "a");
+  // Begun where there was none: none again.
+  const first = makeHistory(100);
+  first.change("bad");
+  first.settle(null);
+  assert.equal(first.current, null);
+  assert.equal(first.undo(), false);
+  // Replacing a step of its gesture (a value typed on): the step shown takes its place, and the gesture's next change is a step of its own.
+  const typed = makeHistory(100);
+  typed.begin("a");
+  typed.change("1", "rows");
+  typed.change("12", "rows");
+  typed.change("", "rows");
+  typed.settle("12");
+  assert.equal(typed.current, "12");
+  typed.change("123", "rows");
+  typed.undo();
+  assert.equal(typed.current, "12");
+  typed.undo();
+  assert.equal(typed.current, "a");
+  // After an undo there is nothing to give up.
+  const back = makeHistory(100);
+  back.begin("a");
+  back.begin("b");
+  back.undo();
+  back.settle("x");
+  assert.equal(back.current, "a");
+});
