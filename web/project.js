@@ -14,7 +14,7 @@ import { MAX_FILE, MAX_ROWS } from "./limits.js";
 import { freeName, readProject, writeProject } from "./projectfile.js";
 import { fail } from "./result.js";
 import { changeProject, onProject, project, showIcon } from "./state.js";
-import { ask, names as coreNames } from "./talk.js";
+import { ask, coreReady, names as coreNames } from "./talk.js";
 import { baseName, count, labelOf, rowsFrom, shownName } from "./text.js";
 import { zip } from "./zip.js";
 
@@ -26,6 +26,11 @@ const REFRESH_MS = 120; // a burst of changes (a slider dragged) makes the expor
 // change: a display's icons are a few thousand, and a bitmap of a million
 // rows made into JSON and stored at every step would hold the page up for seconds.
 const MOST_ROWS = 65536;
+// The picture files kept with the project, so that the storage (about 5 MB a
+// site, in UTF-16 and with base64's third more) holds them: one up to 1 MiB,
+// and all of them together up to 2 MiB; any other picture is kept as its rows.
+const KEPT_PICTURE = 1024 * 1024;
+const KEPT_PICTURES = 2 * 1024 * 1024;
 
 // The core's answer for each state, asked once: {bmp, out, txt, plan}.
 const answers = new WeakMap();
@@ -34,6 +39,7 @@ let generation = 0;
 let tooBig = false; // the project's note says it is too big for its files to be made
 let timer = 0;
 let pictureKeys = 2 ** 31; // above the keys picture.js gives, so that the core never takes one picture for another
+let keptNote = ""; // what the project's note last said of the pictures kept as rows
 
 const names = () => new Set((project?.icons ?? []).map((s) => s.name));
 
@@ -177,7 +183,11 @@ async function refresh() {
   if (g !== generation) return;
   urls.forEach((u) => URL.revokeObjectURL(u));
   urls = [];
-  const text = writeProject(icons.map((s, i) => ({ name: s.name, rows: done[i].out })));
+  const { sources, note } = pictureSources(icons);
+  const text = writeProject(icons.map((s, i) => ({ name: s.name, rows: done[i].out, picture: sources[i] })));
+  // Said once, as it changes: every step after would say it again over what the user did next.
+  if (note !== keptNote && note) say("project-message", note);
+  keptNote = note;
   const decoder = new TextDecoder();
   const listing = (txt) => decoder.decode(txt).replace(/\r\n$/, "");
   offer("export-asm", "icons.s", assemblerFile(icons.map((s, i) => ({ assembler: ids.assembler[i], listing: listing(done[i].txt) })),
@@ -195,6 +205,26 @@ async function refresh() {
   $("exports").dataset.current = "true";
   // For the benchmark: the files of every icon made, from the core's answers to the links.
   performance.measure("bmplist-exports", { start: began });
+}
+
+// The picture file each icon keeps in the project file ({file, bytes,
+// controls}, or undefined where it is kept as its rows), and a note that
+// names each picture kept as rows and why; "" where every one is kept.
+function pictureSources(icons) {
+  let total = 0;
+  const left = [];
+  const sources = icons.map((s) => {
+    if (s.kind !== "picture") return undefined;
+    const p = s.picture;
+    // The browser's pixels are not the file's, nor the same in every browser: the rows are what it gave.
+    if (p.browser) return void left.push(`${s.name} (the browser decoded its ${p.browser} picture)`);
+    if (p.bytes.length > KEPT_PICTURE) return void left.push(`${s.name} (its picture is ${count(p.bytes.length, "byte")}, over 1 MiB)`);
+    if (total + p.bytes.length > KEPT_PICTURES) return void left.push(`${s.name} (with it the pictures kept would be over 2 MiB)`);
+    total += p.bytes.length;
+    return { file: s.title, bytes: p.bytes, controls: { ...s.controls, fitRows: Math.floor(Number(s.controls.fitRows)) } };
+  });
+  const note = left.length ? `Kept as rows, without the picture and its controls, after a reload or in the project file: ${left.join(", ")}.` : "";
+  return { sources, note };
 }
 
 function later() {
@@ -290,8 +320,10 @@ async function openProject() {
     const icons = readProject(await file.text(), MAX_ROWS);
     if (!icons.length) throw new RangeError("it holds no icon");
     say("project-message", "");
+    const { states, notes } = await statesOf(icons);
     setDrawing(false);
-    changeProject({ icons: icons.map((i) => iconOf(i.name, i.rows)), at: 0 });
+    changeProject({ icons: states, at: 0 });
+    say("project-message", notes);
   } catch (e) {
     say("project-message", `${shownName(file.name)} cannot be opened: ${e.message}`);
   }
@@ -348,8 +380,43 @@ export async function addFiles(files) {
   say("project-message", refused.join("\n"));
 }
 
+// The picture icon {name, rows, picture: {file, bytes, controls}} opened
+// again: a picture state where the core gives its rows from the picture by
+// its controls, else (a file edited by hand, a decoder changed) its rows as a
+// drawing and why, so that what was kept is never shown as other bytes.
+async function pictureState({ name, rows, picture: { file, bytes, controls } }) {
+  const picture = { key: ++pictureKeys, bytes, browser: null };
+  const s = { kind: "picture", name, title: file, label: name, file: new File([bytes], file), picture,
+    controls: { ...controls, fitRows: String(controls.fitRows) } };
+  let answer;
+  try {
+    await coreReady;
+    const { fields, transfer } = pictureFields(s);
+    answer = await ask("aside", { of: "picture", ...fields }, transfer);
+  } catch (e) {
+    return { state: iconOf(name, rows), note: `${name} opens as its rows: its picture ${shownName(file)} cannot be read (${e.message}).` };
+  }
+  if (answer.refused !== undefined)
+    return { state: iconOf(name, rows), note: `${name} opens as its rows: its picture ${shownName(file)} cannot be read (${answer.refused}).` };
+  const out = answer.out;
+  if (out.length !== rows.length || out.some((b, i) => b !== rows[i])) {
+    const note = `${name} opens as its rows: its picture ${shownName(file)} by its controls gives other rows than the project holds.`;
+    return { state: iconOf(name, rows), note };
+  }
+  picture.width = answer.picture.source.width;
+  picture.height = answer.picture.source.height;
+  answers.set(s, Promise.resolve({ bmp: answer.bmp, out, txt: answer.txt, plan: answer.picture }));
+  return { state: s, note: "" };
+}
+
+// The states of the icons read from a project file, and a note of those that open as their rows though they kept a picture.
+async function statesOf(icons) {
+  const opened = await Promise.all(icons.map((i) => (i.picture ? pictureState(i) : { state: iconOf(i.name, i.rows), note: "" })));
+  return { states: opened.map((o) => o.state), notes: opened.map((o) => o.note).filter(Boolean).join("\n") };
+}
+
 // The project kept in the browser's storage, if any: the project as it was, its icon shown again.
-function reopen() {
+async function reopen() {
   let text = null;
   try {
     text = localStorage.getItem(STORED);
@@ -361,7 +428,13 @@ function reopen() {
     const icons = readProject(text, MAX_ROWS);
     if (!icons.length) return;
     const at = Math.min(Math.max(0, Number(localStorage.getItem(STORED_AT)) || 0), icons.length - 1);
-    changeProject({ icons: icons.map((i) => iconOf(i.name, i.rows)), at });
+    // Rows alone open at once, as before the core has loaded; pictures wait for it to check them.
+    if (!icons.some((i) => i.picture)) return changeProject({ icons: icons.map((i) => iconOf(i.name, i.rows)), at });
+    const { states, notes } = await statesOf(icons);
+    // A project the user began meanwhile is theirs: the one kept does not replace it.
+    if (project) return;
+    changeProject({ icons: states, at });
+    say("project-message", notes);
   } catch (e) {
     say("project-message", `The project this browser kept cannot be opened: ${e.message}`);
   }
@@ -380,6 +453,5 @@ export function startProject() {
   $("project-open").addEventListener("change", openProject);
   $("directive").addEventListener("input", () => project && (withdraw(), later()));
   showList();
-  reopen();
-  if (!project) refresh();
+  reopen().then(() => project || refresh());
 }

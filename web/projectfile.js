@@ -6,6 +6,10 @@
 // {"format": "bmplist-project", "version": 1, "icons": [{"name": "smiley", "rows": [60, 66, ...]}, ...]}
 // name: the icon's label (ASCII letters, digits and _, not starting with a
 // digit), unique in the project; rows: the row bytes, top row first, 0 to 255 each.
+// An icon made from a picture may also hold "picture": {"file": its file's
+// name, "data": the file's bytes in base64, "controls": {...}}, so that it
+// opens again as the picture with its controls; the rows stay beside it, so
+// that a reader that ignores it (an older page) still opens the icon.
 
 export const FORMAT = "bmplist-project";
 export const VERSION = 1;
@@ -14,13 +18,59 @@ export const MAX_ICONS = 4096;
 // Whether name is a name an icon may have: its own label, so that it names its files and its identifiers alike.
 export const isIconName = (name) => typeof name === "string" && /^[A-Za-z_][A-Za-z0-9_]*$/.test(name) && name.length <= 255;
 
-// The project file of icons [{name, rows}], one icon a line so that a change to one shows as one line changed.
+// The controls a picture keeps, each a check of its value and what it must be.
+const CONTROLS = {
+  threshold: [(v) => Number.isInteger(v) && v >= 1 && v <= 255, "a whole number from 1 to 255"],
+  invert: [(v) => typeof v === "boolean", "true or false"],
+  background: [(v) => typeof v === "string" && /^#[0-9A-Fa-f]{6}$/.test(v), 'a colour "#rrggbb"'],
+  placement: [(v) => v === "layout" || v === "drawn", '"layout" or "drawn"'],
+  fit: [(v) => typeof v === "boolean", "true or false"],
+  fitRows: [(v) => Number.isInteger(v) && v >= 1, "a whole number from 1"],
+  flipH: [(v) => typeof v === "boolean", "true or false"],
+  flipV: [(v) => typeof v === "boolean", "true or false"],
+  rotate: [(v) => [0, 90, 180, 270].includes(v), "0, 90, 180 or 270"],
+  columnsFrom: [(v) => Number.isInteger(v) && v >= 0, "a whole number from 0"],
+  windowChosen: [(v) => typeof v === "boolean", "true or false"],
+};
+
+// In pieces, as String.fromCharCode takes only so many arguments at once.
+function toBase64(bytes) {
+  let text = "";
+  for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+  return btoa(text);
+}
+
+function fromBase64(data) {
+  if (typeof data !== "string" || data.length % 4 !== 0 || !/^[A-Za-z0-9+/]*={0,2}$/.test(data)) return null;
+  return Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+}
+
+const pictureOf = ({ file, bytes, controls }) =>
+  ({ file, data: toBase64(bytes), controls: Object.fromEntries(Object.keys(CONTROLS).map((k) => [k, controls[k]])) });
+
+// The project file of icons [{name, rows, picture?: {file, bytes, controls}}], one icon a line so that a change to one shows as one line changed.
 export function writeProject(icons) {
-  const lines = icons.map(({ name, rows }) => `  ${JSON.stringify({ name, rows: Array.from(rows) })}`);
+  const lines = icons.map(({ name, rows, picture }) =>
+    `  ${JSON.stringify({ name, rows: Array.from(rows), ...(picture ? { picture: pictureOf(picture) } : {}) })}`);
   return `{"format": "${FORMAT}", "version": ${VERSION}, "icons": [\n${lines.join(",\n")}\n]}\n`;
 }
 
-// The icons [{name, rows: Uint8Array}] of a project file's text; a RangeError that says what is wrong where it is not one.
+// The picture {file, bytes, controls} an icon keeps, where is the icon's words; a RangeError that says what is wrong where it is not one.
+function readPicture(picture, where) {
+  if (picture === null || typeof picture !== "object" || Array.isArray(picture)) throw new RangeError(`${where}: its "picture" is not an object`);
+  const { file, controls } = picture;
+  if (typeof file !== "string" || file.length === 0 || file.length > 255)
+    throw new RangeError(`${where}: its picture's "file" is ${JSON.stringify(file)}, not the name of a file`);
+  const bytes = fromBase64(picture.data);
+  if (!bytes) throw new RangeError(`${where}: its picture's "data" is not the file's bytes in base64`);
+  if (controls === null || typeof controls !== "object" || Array.isArray(controls))
+    throw new RangeError(`${where}: its picture's "controls" is not an object`);
+  for (const [k, [good, what]] of Object.entries(CONTROLS))
+    if (!good(controls[k])) throw new RangeError(`${where}: its picture's control "${k}" is ${JSON.stringify(controls[k]) ?? "missing"}, not ${what}`);
+  return { file, bytes, controls: Object.fromEntries(Object.keys(CONTROLS).map((k) => [k, controls[k]])) };
+}
+
+// The icons [{name, rows: Uint8Array, picture?}] of a project file's text; a RangeError that says what is wrong where it is not one.
 export function readProject(text, maxRows) {
   let data;
   try {
@@ -47,7 +97,9 @@ export function readProject(text, maxRows) {
     if (rows.length > maxRows) throw new RangeError(`${where} (${icon.name}) has ${rows.length} rows: this page takes at most ${maxRows}`);
     const bad = rows.findIndex((b) => !Number.isInteger(b) || b < 0 || b > 255);
     if (bad >= 0) throw new RangeError(`${where} (${icon.name}): row ${bad + 1} is ${JSON.stringify(rows[bad])}, not a byte (0 to 255)`);
-    return { name: icon.name, rows: Uint8Array.from(rows) };
+    const read = { name: icon.name, rows: Uint8Array.from(rows) };
+    if (icon.picture !== undefined) read.picture = readPicture(icon.picture, `${where} (${icon.name})`);
+    return read;
   });
 }
 

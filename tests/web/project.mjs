@@ -5,13 +5,15 @@
 // each; the exports taken as they are: the assembler file assembled by ca65
 // and linked, the C header compiled with -pedantic -Werror into a program
 // that prints the bytes, the zip tested by unzip and holding each icon's
-// three files, a pasted icon's bitmap with the drawing mark.
+// three files, a pasted icon's bitmap with the drawing mark; a picture and
+// its controls found again after a reload and in a project file opened, and
+// one whose kept rows are not its picture's opened as those rows.
 // usage: node project.mjs BMPLIST PAGE [BROWSER...]   (chromium firefox when none)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { download, drawnPng, launch, settle, verdicts } from "./lib.mjs";
+import { download, drawnPng, launch, png, setControls, settle, upload, verdicts } from "./lib.mjs";
 
 const [given, pagePath, ...asked] = process.argv.slice(2);
 const bmplist = path.resolve(given);
@@ -204,12 +206,114 @@ int main(void)
   await browser.close();
 }
 
+// The picture icon as the page shows it: its controls, the display's bytes, the list.
+const pictureShown = (page) => page.evaluate(() => {
+  const $ = (id) => document.getElementById(id);
+  return {
+    controls: !$("picture-controls").hidden, threshold: $("threshold").value, shownThreshold: $("threshold-value").textContent,
+    invert: $("invert").checked, listing: $("listing").textContent.replaceAll("\u200b", ""), opened: $("opened").textContent,
+    commands: [...document.querySelectorAll("#icons .icon-command")].map((c) => c.textContent),
+  };
+});
+
+const loaded = async (page) => {
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  // No project kept shows nothing to wait for: the case says so, not a timeout.
+  await page.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent), { timeout: 10000 }).catch(() => {});
+};
+
+async function pictureCases(name) {
+  const browser = await launch(name);
+  const page = await browser.newPage();
+  page.on("dialog", (d) => d.accept());
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+  await page.goto(url);
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  const dir = fs.mkdtempSync(path.join(work, `${name}-picture-`));
+
+  // Greys from dark to light across, so that the threshold moves the bytes: darker than 200 and inverted, the two lightest are set.
+  const rgba = new Uint8Array(4 * 8 * 3);
+  for (let i = 0; i < 24; ++i) rgba.set([32 * (i % 8) + 16, 32 * (i % 8) + 16, 32 * (i % 8) + 16, 255], 4 * i);
+  const picture = path.join(dir, "greys.png");
+  fs.writeFileSync(picture, png(8, 3, rgba));
+  await upload(page, picture);
+  await setControls(page, { threshold: 200, invert: true });
+  await exportsMade(page);
+  const before = await pictureShown(page);
+  let problems = differ(["the picture's bytes", before.listing, "$3,$3,$3"],
+    ["its command line", before.commands, ["bmplist --threshold 200 --invert greys.png"]]);
+  await page.goto(url);
+  await loaded(page);
+  await exportsMade(page);
+  problems.push(...differ(["after a reload", await pictureShown(page), before],
+    ["the icons", await listed(page), ["greys*"]]));
+  record(`${name}: a picture comes back after a reload with its controls and its bytes`, problems);
+
+  const saved = (await download(page, "project-save")).toString("utf8");
+  const file = path.join(dir, "greys.bmplist.json");
+  fs.writeFileSync(file, saved);
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(url);
+  await loaded(page);
+  await settle(page, async () => (await page.$("#project-open")).uploadFile(file));
+  await exportsMade(page);
+  const kept = JSON.parse(saved).icons[0].picture ?? {};
+  record(`${name}: a picture saved in the project file opens again in a fresh page with its controls and its bytes`,
+    differ(["opened", await pictureShown(page), before], ["saved again", (await download(page, "project-save")).toString("utf8"), saved],
+      ["the file's picture", [kept.file, Buffer.from(kept.data ?? "", "base64").equals(fs.readFileSync(picture)), kept.controls?.threshold,
+        kept.controls?.invert], ["greys.png", true, 200, true]]));
+
+  // Rows that are not the picture's: opened from the file, and kept in the storage, they are the rows, and the message names the icon.
+  const edited = saved.replace('"rows":[3,3,3]', '"rows":[3,1,3]');
+  problems = differ(["the rows edited", edited !== saved, true]);
+  fs.writeFileSync(path.join(dir, "edited.json"), edited);
+  const message = "greys opens as its rows: its picture greys.png by its controls gives other rows than the project holds.";
+  const asRows = async (what) => {
+    const got = await pictureShown(page);
+    problems.push(...differ([`${what}: the bytes`, got.listing, "$3,$1,$3"], [`${what}: the picture's controls shown`, got.controls, false],
+      [`${what}: the message`, await page.evaluate(() => document.getElementById("project-message").textContent), message]));
+  };
+  await settle(page, async () => (await page.$("#project-open")).uploadFile(path.join(dir, "edited.json")));
+  await asRows("opened");
+  await page.evaluate((text) => localStorage.setItem("bmplist-project", text), edited);
+  await page.goto(url);
+  await loaded(page);
+  await asRows("reloaded");
+  record(`${name}: a picture whose rows kept are not its own opens as those rows, saying so`, problems);
+
+  // A picture over the 1 MiB kept is kept as its rows, and the note says so.
+  const big = path.join(dir, "big.png");
+  fs.writeFileSync(big, png(8, 3, rgba, { prVt: Buffer.alloc(1100000, 7) }));
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  await upload(page, big);
+  await exportsMade(page);
+  const size = fs.statSync(big).size.toLocaleString("en");
+  problems = differ(["the note", await page.evaluate(() => document.getElementById("project-message").textContent),
+    `Kept as rows, without the picture and its controls, after a reload or in the project file: big (its picture is ${size} bytes, over 1 MiB).`],
+  ["the project kept", JSON.parse(await page.evaluate(() => localStorage.getItem("bmplist-project"))).icons, [{ name: "big", rows: [0xf0, 0xf0, 0xf0] }]]);
+  await page.goto(url);
+  await loaded(page);
+  problems.push(...differ(["reloaded: the picture's controls shown", (await pictureShown(page)).controls, false]));
+  record(`${name}: a picture over 1 MiB is kept as its rows, saying so`, problems);
+
+  record(`${name}: no error in the console, with pictures`, errors);
+  await page.evaluate(() => localStorage.clear());
+  await browser.close();
+}
+
 for (const name of browsers) {
-  try {
-    await cases(name);
-  } catch (e) {
-    record(`${name}: the run`, [String(e.stack || e)]);
-  }
+  for (const run of [cases, pictureCases])
+    try {
+      await run(name);
+    } catch (e) {
+      record(`${name}: the run`, [String(e.stack || e)]);
+    }
 }
 fs.rmSync(work, { recursive: true, force: true });
 finish();

@@ -250,6 +250,9 @@ export function runCommand(bmplist, dir, row, line, emulator = []) {
 // line shown, or null), out (NAME.out, or null), warnings (lines), message
 // (the one message shown, or null), took (ms to the first answer)}.
 export async function runInPage(page, url, dir, row) {
+  // Each row from a fresh page: the row before's picture and its controls, kept in the storage, would come back with it.
+  await page.goto(url);
+  await page.evaluate(() => localStorage.clear());
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.ready === "loaded");
   const file = path.join(fs.mkdtempSync(path.join(dir, "page-")), row.name);
