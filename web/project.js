@@ -8,6 +8,7 @@
 // (worker.js), so that making them leaves the display shown as it is.
 import { commandGives, commandLine } from "./command.js";
 import { $, say } from "./dom.js";
+import { browserDecodes, decodeInBrowser } from "./decode.js";
 import { setDrawing, stroking } from "./editor.js";
 import { assemblerFile, cHeader } from "./exporting.js";
 import { MAX_FILE, MAX_ROWS } from "./limits.js";
@@ -359,8 +360,11 @@ export async function addFiles(files) {
         states.push({ kind: "bmp", name, title: file.name, label: name, file, bytes });
         continue;
       }
-      const picture = { key: ++pictureKeys, bytes, browser: null };
-      const answer = await ask("aside", { of: "picture", bytes: bytes.slice(), key: picture.key, background: [255, 255, 255], threshold: 128,
+      const browser = browserDecodes(bytes);
+      const picture = { key: ++pictureKeys, bytes, browser };
+      if (browser) Object.assign(picture, await decodeInBrowser(file, browser, async (width, height) => (await ask("size", { width, height, turned: false })).refused));
+      const source = browser ? { rgba: picture.rgba.slice(), width: picture.width, height: picture.height } : { bytes: bytes.slice(), key: picture.key };
+      const answer = await ask("aside", { of: "picture", ...source, background: [255, 255, 255], threshold: 128,
         invert: false, fit: false, fitRows: 0, rotate: 0, flipH: false, flipV: false, placement: "layout", columnsFrom: 0, windowChosen: false });
       if (answer.refused !== undefined) throw new Error(answer.refused);
       picture.width = answer.picture.source.width;
@@ -431,9 +435,15 @@ async function reopen() {
     // Rows alone open at once, as before the core has loaded; pictures wait for it to check them.
     if (!icons.some((i) => i.picture)) return changeProject({ icons: icons.map((i) => iconOf(i.name, i.rows)), at });
     const { states, notes } = await statesOf(icons);
-    // A project the user began meanwhile is theirs: the one kept does not replace it.
-    if (project) return;
-    changeProject({ icons: states, at });
+    // A project the user began meanwhile stays as it is, the icons kept added after its own: neither is lost.
+    if (project) {
+      const taken = names();
+      const kept = states.map((s) => {
+        const name = named(s.name, taken);
+        return name === s.name ? s : { ...s, name, label: name, title: s.kind === "picture" ? s.title : name };
+      });
+      changeProject({ icons: [...project.icons, ...kept], at: project.at });
+    } else changeProject({ icons: states, at });
     say("project-message", notes);
   } catch (e) {
     say("project-message", `The project this browser kept cannot be opened: ${e.message}`);
