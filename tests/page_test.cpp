@@ -64,6 +64,10 @@ const read_case read_cases[] = {
     {"label", {}, "\"label\" is not an entry"},
     {"0x", {}, "\"0x\", is not a byte"},
     {"$", {}, "\"$\", is not a byte"},
+    // A word a message quotes: 40 bytes of it at most, cut before a character's
+    // continuation bytes (39 letters, then "\xc3\xa9": its second byte would be the 41st, so the cut is before it).
+    {"$3c,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", {}, "line 1: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not an entry"},
+    {"$3c,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xc3\xa9xxxxxxx", {}, "line 1: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not an entry"},
     // Labels: an assembler line's, with or without its colon, a C array's name; the first one.
     {"smiley: .byte $3c,$42", {0x3c, 0x42}, nullptr, "smiley"},
     {"smiley .byte $3c", {0x3c}, nullptr, "smiley"},

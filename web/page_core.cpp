@@ -50,6 +50,19 @@ bool letter_hex(std::string_view w)
 // Arduino's binary.h names B0 to B11111111; longer ones it has not, and are caught as no byte.
 bool arduino(std::string_view w) { return w.size() > 1 && w[0] == 'B' && all_of(w.substr(1), "01"); }
 
+// A word as a message quotes it: a pasted word may be a whole file long, so at
+// most 40 bytes of it, cut where a UTF-8 character starts, and "..." after.
+std::string quoted(std::string_view w)
+{
+    constexpr std::size_t most = 40;
+    if (w.size() <= most)
+        return std::string(w);
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(w[cut]) & 0xc0) == 0x80)
+        --cut;
+    return std::string(w.substr(0, cut)) + "...";
+}
+
 // The value of an entry as r reads it; -1 where w is none, 256 over 255.
 int entry_value(std::string_view w, reading r)
 {
@@ -149,7 +162,7 @@ std::optional<std::string> read(const std::string& text, std::vector<pasted_icon
         const std::string hint = letter_hex(w)   ? ": an assembler takes " + w + " for a name; write 0" + w
                                  : arduino(w)    ? ": B and bits are Arduino's, read in a C array or on a line with no directive"
                                                  : "";
-        return where() + "\"" + w + "\" is not an entry ($3c, 0x3c, 3ch or 0 to 255), a label, a directive or a comment" + hint;
+        return where() + "\"" + quoted(w) + "\" is not an entry ($3c, 0x3c, 3ch or 0 to 255), a label, a directive or a comment" + hint;
     };
     const auto starts = [&](std::size_t i, const char* p) { return text.compare(i, 2, p) == 0; };
     // The next character on the line after i that is no space or tab, or '\n' at its end.
@@ -213,7 +226,7 @@ std::optional<std::string> read(const std::string& text, std::vector<pasted_icon
             const bool entry_like = w[0] == '$' || w[0] == '%' || marked || std::isdigit(static_cast<unsigned char>(w[0])) ||
                                     (lettered && std::string_view(",;}/\n").find(after) != std::string_view::npos);
             if (w[0] == '"' || w[0] == '\'')
-                return where() + w + ": a string or a character is not read; write its bytes as entries";
+                return where() + quoted(w) + ": a string or a character is not read; write its bytes as entries";
             if (sizing || (open != std::string::npos && (open == 0 || name(w.substr(0, open))))) {
                 held.push_back(w);
                 sizing = w.find(']', sizing ? 0 : open) == std::string::npos;
@@ -235,7 +248,7 @@ std::optional<std::string> read(const std::string& text, std::vector<pasted_icon
                     icons.push_back({"", {}});
                 // On one line, entries stand apart by commas: "$4 2" is no two bytes.
                 if (!icons.back().bytes.empty() && !comma && entry_line == line)
-                    return where() + "\"" + w + "\" follows entry " + std::to_string(entry) + " with no comma between them";
+                    return where() + "\"" + quoted(w) + "\" follows entry " + std::to_string(entry) + " with no comma between them";
                 icons.back().bytes.push_back(static_cast<unsigned char>(v));
                 comma = false, ++entry, entry_line = line;
             } else if (name(w)) {

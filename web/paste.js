@@ -14,18 +14,8 @@ import { underWay } from "./render.js";
 import { fail } from "./result.js";
 import { change } from "./state.js";
 import { ask } from "./talk.js";
-import { baseName, count, number } from "./text.js";
+import { baseName, count, maybeSeveral, number } from "./text.js";
 import { isNewest, ticket } from "./tickets.js";
-
-// Whether text holds two places where an icon could start (a label, a label
-// before a directive, a C array's "{"): only such a paste is read for its
-// icons first, so that a listing of a million lines is read once.
-function maybeSeveral(text) {
-  const starts = /[A-Za-z_][\w.]*\s*:|[A-Za-z_]\w*[ \t]+[.!]?(?:byte|byt|db|defb|dc\.b)\b|\{/gi;
-  let n = 0;
-  while (starts.exec(text)) if (++n === 2) return true;
-  return false;
-}
 
 async function showListing() {
   const t = ticket();

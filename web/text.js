@@ -64,3 +64,15 @@ export function readyLine({ label, directive, out, txt }, whole) {
   const listing = whole ? new TextDecoder().decode(txt).replace(/\r\n$/, "") : listingShown(txt);
   return `${label}: ${directive} ${listing}`;
 }
+
+// Whether text holds two places where an icon could start (a label, a label
+// before a directive, a C array's "{"): only such a paste is read for its
+// icons first, so that a listing of a million lines is read once. A place
+// starts only where a word does: tried from inside one, a long word no colon
+// follows was read again from each of its letters (400,000 letters took minutes).
+export function maybeSeveral(text) {
+  const starts = /(?<![\w.])[A-Za-z_][\w.]*\s*:|(?<!\w)[A-Za-z_]\w*[ \t]+[.!]?(?:byte|byt|db|defb|dc\.b)\b|\{/gi;
+  let n = 0;
+  while (starts.exec(text)) if (++n === 2) return true;
+  return false;
+}

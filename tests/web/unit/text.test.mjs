@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { baseName, count, labelOf, listingShown, readyLine, rowsFrom, shownName } from "../../../web/text.js";
+import { baseName, count, labelOf, listingShown, maybeSeveral, readyLine, rowsFrom, shownName } from "../../../web/text.js";
 
 test("counts in words", () => {
   assert.equal(count(1, "row"), "1 row");
@@ -38,4 +38,20 @@ test("the listing shown and the ready line", () => {
   assert.equal(readyLine({ label: "icon", directive: "c", out, txt }, true), "const unsigned char icon[] = { 0x3c, 0x42 };");
   const long = new TextEncoder().encode(`${Array(5000).fill("$ff").join(",")}\r\n`);
   assert.match(listingShown(long), /^(\$ff,){4096}…$/);
+});
+
+test("a paste that may hold several icons: two places an icon could start, each where a word starts", () => {
+  for (const [text, several] of [
+    ["icon: .byte $3c\nlogo: .byte $ff", true],
+    ["icon .byte 1\nlogo .byte 2", true],
+    ["const uint8_t a[] = {1}; const uint8_t b[] = {2};", true],
+    ["sprite.v2: 1\nz: 2", true],
+    ["icon: .byte $3c,$42", false],
+    // A maybe only: a colon in a comment counts, and the core reads the paste for its icons.
+    ["$3c ; a: b: c", true],
+    ["foo.byte 1", false],
+    // A word of 400,000 letters with no colon behind it is no place at all (read once, not from each of its letters).
+    [`; ${"x".repeat(400000)}`, false],
+    [`${"x".repeat(400000)}: 1\ny: 2`, true],
+  ]) assert.equal(maybeSeveral(text), several, text.slice(0, 40));
 });
