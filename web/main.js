@@ -60,7 +60,7 @@ function start() {
     opened($("file").files);
     $("file").value = "";
   });
-  $("as-picture").addEventListener("click", () => state?.file && openPicture(state.file, state.name));
+  $("as-picture").addEventListener("click", () => state?.file && openPicture(state.file, state.name, true));
   startPicture();
   startEditor();
   startPaste();

@@ -5,7 +5,7 @@ import { setDrawing } from "./editor.js";
 import { MAX_FILE, MAX_ROWS } from "./limits.js";
 import { openPicture, showSource } from "./picture.js";
 import { fail, markStale, shown } from "./result.js";
-import { change } from "./state.js";
+import { addStep } from "./state.js";
 import { baseName, count, labelOf, number, shownName } from "./text.js";
 import { isNewest, ticket } from "./tickets.js";
 
@@ -27,6 +27,6 @@ export function openFile(file, name = baseName(file.name)) {
     if (!isNewest(t)) return;
     const s = { kind: "bmp", name, title: file.name, label: labelOf(name), file, bytes: new Uint8Array(buffer) };
     showSource(s);
-    change(s, { from: "open", reveal: true });
+    addStep(s, { from: "open", reveal: true });
   }, (e) => isNewest(t) && fail("open-message", `${shownName(file.name)} cannot be read: ${e.message}`));
 }

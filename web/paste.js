@@ -12,7 +12,7 @@ import { showSource } from "./picture.js";
 import { addPasted } from "./project.js";
 import { underWay } from "./render.js";
 import { fail } from "./result.js";
-import { change } from "./state.js";
+import { addStep } from "./state.js";
 import { ask } from "./talk.js";
 import { baseName, count, maybeSeveral, number } from "./text.js";
 import { isNewest, ticket } from "./tickets.js";
@@ -39,7 +39,7 @@ async function showListing() {
   const label = parsed.label || "display";
   const s = { kind: "listing", name: label, title: label, label, bytes: parsed.bytes };
   showSource(s);
-  change(s, { from: "paste", reveal: true });
+  addStep(s, { from: "paste", reveal: true });
 }
 
 function pasted(e) {

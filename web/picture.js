@@ -9,7 +9,7 @@ import { browserDecodes, decodeInBrowser } from "./decode.js";
 import { $, clearMessages } from "./dom.js";
 import { askReplace, handEdited, setDrawing } from "./editor.js";
 import { fail, markStale, shown } from "./result.js";
-import { change, endGesture, state } from "./state.js";
+import { addStep, change, endGesture, state } from "./state.js";
 import { ask, coreReady, names } from "./talk.js";
 import { count, labelOf, rowsFrom, shownName } from "./text.js";
 import { isNewest, ticket } from "./tickets.js";
@@ -162,8 +162,9 @@ function windowPointer(e) {
 // Opens a picture file: its bytes to the core (or, a WebP or AVIF, the
 // browser's pixels), which answers with its size, and the rows to fit first
 // from its proportions; its first result is that answer where no control
-// moved meanwhile.
-export async function openPicture(file, name) {
+// moved meanwhile. It is a new icon, or, asked to replace (a BMP shown taken
+// as a picture instead), the icon shown.
+export async function openPicture(file, name, replace = false) {
   const t = ticket();
   decoding = t;
   setDrawing(false);
@@ -208,7 +209,7 @@ export async function openPicture(file, name) {
   const same = Object.keys(controls).every((k) => k === "fitRows" || controls[k] === asked[k]);
   const s = { kind: "picture", name, title: file.name, label: labelOf(name), file, picture, controls };
   showSource(s);
-  change(s, { from: "open", reveal: true, ready: same ? answer : null });
+  (replace ? change : addStep)(s, { from: "open", reveal: true, ready: same ? answer : null });
 }
 
 export function startPicture() {

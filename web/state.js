@@ -7,6 +7,7 @@
 // (state): a change of the icon shown and a change to the project (an icon
 // added, renamed, moved) are steps of the one history, so Ctrl+Z takes back either.
 import { makeHistory } from "./history.js";
+import { freeName } from "./projectfile.js";
 
 const HISTORY_BYTES = 64 * 1024 * 1024; // the most the steps kept may hold
 
@@ -57,6 +58,24 @@ export function cancelStep() {
 // A new step, shown; with merge, a change of the same gesture (a slider dragged) replaces the last step.
 export function change(next, { merge = null, ...options } = {}) {
   history.change(withIcon(next), merge);
+  sync();
+  return stepped(options);
+}
+
+// A new icon, shown: a file opened or a listing pasted is an icon of its
+// own, after the one shown, so that no icon's work is replaced unasked. It
+// takes the place of the icon shown only where that holds no work of its
+// own: an empty drawing (Draw's blank surface), or the same file or label
+// again, not drawn on. Its name is made unique as the project's icons need.
+export function addStep(next, options = {}) {
+  const icons = project?.icons ?? [];
+  const shown = icons[project?.at];
+  const blank = shown?.kind === "drawing" ? shown.bytes.every((b) => b === 0) : shown?.name === next.name;
+  const others = new Set(icons.filter((s) => s !== (blank ? shown : null)).map((s) => s.name));
+  const name = freeName(next.name, others);
+  const s = name === next.name ? next : { ...next, name, label: name, title: next.kind === "listing" ? name : next.title };
+  const at = project ? project.at + (blank ? 0 : 1) : 0;
+  history.begin({ icons: [...icons.slice(0, at), s, ...icons.slice(blank ? at + 1 : at)], at });
   sync();
   return stepped(options);
 }

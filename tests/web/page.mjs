@@ -216,7 +216,9 @@ async function run(name) {
 
   // A picture 65,535 rows high, read in strips: every row right, the last
   // ones too; one row more is refused with the limit, before it is decoded,
-  // and the display shown before it stays.
+  // and the display shown before it stays. From a fresh page: the icons of the
+  // cases before, with this one, would be more than the project keeps.
+  await reload();
   const tallBytes = Array.from({ length: 65535 }, (_, y) => (y * 37 + (y >> 8)) & 0xff);
   const tallRgba = new Uint8Array(8 * 65535 * 4).fill(255);
   tallBytes.forEach((v, y) => {
