@@ -165,7 +165,8 @@ export function showViews() {
   $("source-parts").style.width = `${32 * s + 2}px`;
   if (!same) partsFor(editor, rows, 8, z);
   partsFor($("source-parts"), rows, 32, s);
-  for (const c of $("views").querySelectorAll("canvas")) {
+  // The display's and the bitmap's parts alone: the picture's thumbnail beside them is drawn whole, by picture.js.
+  for (const c of $("views").querySelectorAll("canvas.part")) {
     observer.unobserve(c);
     observer.observe(c);
   }
