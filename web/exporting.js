@@ -38,6 +38,8 @@ export function assemblerFile(icons, directive) {
 // of no rows, as C takes no empty one.
 export function cHeader(icons, guard = "BMPLIST_ICONS_H") {
   const names = distinct(icons.map((i) => i.c));
+  // An icon named as the guard would be the macro's name, and its array no C.
+  while (names.includes(guard)) guard += "_";
   const hex = (b) => `0x${b.toString(16).padStart(2, "0")}`;
   const lines = [`/* ${HEAD} */`, `#ifndef ${guard}`, `#define ${guard}`];
   icons.forEach((icon, k) => {

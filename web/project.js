@@ -12,7 +12,7 @@ import { browserDecodes, decodeInBrowser } from "./decode.js";
 import { setDrawing, stroking } from "./editor.js";
 import { assemblerFile, cHeader } from "./exporting.js";
 import { MAX_FILE, MAX_ROWS } from "./limits.js";
-import { freeName, readProject, writeProject } from "./projectfile.js";
+import { freeName, nameTaken, readProject, writeProject } from "./projectfile.js";
 import { fail } from "./result.js";
 import { changeProject, onProject, project, showIcon } from "./state.js";
 import { ask, coreReady, names as coreNames } from "./talk.js";
@@ -38,6 +38,7 @@ const answers = new WeakMap();
 let urls = [];
 let generation = 0;
 let tooBig = false; // the project's note says it is too big for its files to be made
+let failed = false; // the project's note says its files cannot be made
 let timer = 0;
 let pictureKeys = 2 ** 31; // above the keys picture.js gives, so that the core never takes one picture for another
 let keptNote = ""; // what the project's note last said of the pictures kept as rows
@@ -178,8 +179,12 @@ async function refresh() {
     done = await Promise.all(icons.map(answerOf));
   } catch (e) {
     if (g === generation) say("project-message", `The project's files cannot be made: ${e.message}`);
+    failed = true;
     return;
   }
+  // Made again, they are current: what the failure said is no longer so.
+  if (failed) say("project-message", "");
+  failed = false;
   const ids = await ask("identifiers", { names: icons.map((s) => s.name) });
   if (g !== generation) return;
   urls.forEach((u) => URL.revokeObjectURL(u));
@@ -287,7 +292,7 @@ function rename() {
   if (!wanted) return say("project-message", "A name is needed: letters, digits and _.");
   const name = labelOf(wanted);
   if (name === s.name) return;
-  if (names().has(name)) return say("project-message", `Another icon is named ${name}.`);
+  if (nameTaken(name, [...names()].filter((n) => n !== s.name))) return say("project-message", `Another icon is named ${name}, case aside.`);
   say("project-message", "");
   const next = derived(s, { ...s, name, label: name, title: s.kind === "bmp" || s.kind === "picture" ? s.title : name });
   changeProject({ icons: project.icons.map((t, i) => (i === project.at ? next : t)), at: project.at });

@@ -5,7 +5,7 @@
 //
 // {"format": "bmplist-project", "version": 1, "icons": [{"name": "smiley", "rows": [60, 66, ...]}, ...]}
 // name: the icon's label (ASCII letters, digits and _, not starting with a
-// digit), unique in the project; rows: the row bytes, top row first, 0 to 255 each.
+// digit), unique in the project, case aside; rows: the row bytes, top row first, 0 to 255 each.
 // An icon made from a picture may also hold "picture": {"file": its file's
 // name, "data": the file's bytes in base64, "controls": {...}}, so that it
 // opens again as the picture with its controls; the rows stay beside it, so
@@ -90,8 +90,8 @@ export function readProject(text, maxRows) {
     if (icon === null || typeof icon !== "object") throw new RangeError(`${where} is not an object`);
     if (!isIconName(icon.name))
       throw new RangeError(`${where}'s name ${JSON.stringify(icon.name)} is not a label (letters, digits and _, not first a digit)`);
-    if (seen.has(icon.name)) throw new RangeError(`${where}'s name ${icon.name} is another icon's too`);
-    seen.add(icon.name);
+    if (seen.has(icon.name.toLowerCase())) throw new RangeError(`${where}'s name ${icon.name} is another icon's too, case aside`);
+    seen.add(icon.name.toLowerCase());
     const { rows } = icon;
     if (!Array.isArray(rows)) throw new RangeError(`${where} (${icon.name}) has no list of rows`);
     if (rows.length > maxRows) throw new RangeError(`${where} (${icon.name}) has ${rows.length} rows: this page takes at most ${maxRows}`);
@@ -103,9 +103,17 @@ export function readProject(text, maxRows) {
   });
 }
 
+// Whether name is one of taken's, case aside: icons x and X would name files
+// that overwrite each other where names are folded (Windows, macOS, a zip unpacked there).
+export function nameTaken(name, taken) {
+  const folded = name.toLowerCase();
+  for (const t of taken) if (t.toLowerCase() === folded) return true;
+  return false;
+}
+
 // name, or, where taken holds it, name_2, name_3 and on: a name no other icon has.
 export function freeName(name, taken) {
-  if (!taken.has(name)) return name;
+  if (!nameTaken(name, taken)) return name;
   const base = name.replace(/_\d+$/, "");
-  for (let n = 2; ; ++n) if (!taken.has(`${base}_${n}`)) return `${base}_${n}`;
+  for (let n = 2; ; ++n) if (!nameTaken(`${base}_${n}`, taken)) return `${base}_${n}`;
 }

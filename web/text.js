@@ -34,8 +34,8 @@ export function shownName(name) {
 
 // What a rows field's value asks for, or a RangeError that says why it cannot be.
 export function rowsFrom(value, most) {
-  const n = Math.floor(Number(value));
-  if (!(n >= 1)) throw new RangeError(`Rows must be a whole number from 1 to ${number(most)}.`);
+  const n = Number(value);
+  if (!Number.isInteger(n) || n < 1) throw new RangeError(`Rows must be a whole number from 1 to ${number(most)}.`);
   if (n > most) throw new RangeError(`${number(n)} rows: this page takes at most ${number(most)}.`);
   return n;
 }

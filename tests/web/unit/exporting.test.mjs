@@ -19,6 +19,13 @@ test("the C header: a static array each, 12 entries a line, none for no rows", (
     "/* none: the listing is empty: no array */\n#endif\n");
 });
 
+test("an icon named as the header's guard moves the guard, not the icon", () => {
+  const text = cHeader([{ c: "BMPLIST_ICONS_H", rows: Uint8Array.of(1) }, { c: "BMPLIST_ICONS_H_", rows: Uint8Array.of(2) }]);
+  assert.match(text, /^#ifndef BMPLIST_ICONS_H__\n#define BMPLIST_ICONS_H__$/m);
+  assert.match(text, /^static const unsigned char BMPLIST_ICONS_H\[1\] = \{$/m);
+  assert.match(text, /^static const unsigned char BMPLIST_ICONS_H_\[1\] = \{$/m);
+});
+
 test("the core names each icon by the C rule and the assembler's", { skip }, () => {
   const names = (label) => {
     const parts = core.call("bmplist_identifiers", new TextEncoder().encode(label), "the names");

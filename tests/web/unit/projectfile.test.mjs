@@ -23,7 +23,8 @@ test("a file that is not a project of this version, or a wrong field, is refused
   wrong({ ...good, icons: [7] }, "icon 1 is not an object");
   wrong({ ...good, icons: [{ name: "a b", rows: [] }] }, /icon 1's name "a b" is not a label/);
   wrong({ ...good, icons: [{ name: "9a", rows: [] }] }, /is not a label/);
-  wrong({ ...good, icons: [{ name: "a", rows: [] }, { name: "a", rows: [] }] }, "icon 2's name a is another icon's too");
+  wrong({ ...good, icons: [{ name: "a", rows: [] }, { name: "a", rows: [] }] }, "icon 2's name a is another icon's too, case aside");
+  wrong({ ...good, icons: [{ name: "x", rows: [] }, { name: "X", rows: [] }] }, "icon 2's name X is another icon's too, case aside");
   wrong({ ...good, icons: [{ name: "a" }] }, "icon 1 (a) has no list of rows");
   wrong({ ...good, icons: [{ name: "a", rows: [1, 2, 3, 4, 5] }] }, "icon 1 (a) has 5 rows: this page takes at most 4");
   wrong({ ...good, icons: [{ name: "a", rows: [1, 256] }] }, "icon 1 (a): row 2 is 256, not a byte (0 to 255)");
@@ -37,6 +38,9 @@ test("names: labels only, and a free one found for a name taken", () => {
   for (const bad of ["", "2x", "a-b", "é", 3, null]) assert.equal(isIconName(bad), false, String(bad));
   assert.equal(freeName("icon", new Set()), "icon");
   assert.equal(freeName("icon", new Set(["icon", "icon_2"])), "icon_3");
+  // Case aside: x.bmp and X.bmp in one zip are one file where names are folded.
+  assert.equal(freeName("X", new Set(["x"])), "X_2");
+  assert.equal(freeName("Icon", new Set(["icon", "ICON_2"])), "Icon_3");
   assert.equal(freeName("icon_2", new Set(["icon", "icon_2"])), "icon_3");
 });
 

@@ -24,7 +24,8 @@ test("a name as the command's messages show it", () => {
 
 test("a rows field read, or why not", () => {
   assert.equal(rowsFrom("16", 100), 16);
-  assert.equal(rowsFrom("7.9", 100), 7);
+  // A fraction is no number of rows: "2.5" was taken as 2 without a word, under a message that asks for a whole number.
+  assert.throws(() => rowsFrom("7.9", 100), /whole number from 1 to 100/);
   assert.throws(() => rowsFrom("0", 100), /from 1 to 100/);
   assert.throws(() => rowsFrom("x", 100), /from 1 to 100/);
   assert.throws(() => rowsFrom("65536", 65535), /65,536 rows: this page takes at most 65,535/);
