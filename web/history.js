@@ -8,11 +8,12 @@ export function makeHistory(limit, size = (s) => s.bytes?.length ?? 0) {
   const past = [], future = [];
   let current = null;
   let gesture = null;
-  let made = null; // how the current step came: "kept" (the step before it kept), "none" (there was none), "merged" (it replaced one)
+  let made = null; // how the current step came: "kept" (the step before it kept), "merged" (it replaced one)
+  const sized = (s) => (s === null ? 0 : size(s));
   const keep = (s) => {
     past.push(s);
-    let total = past.reduce((n, p) => n + size(p), 0);
-    while (past.length > 1 && total > limit) total -= size(past.shift());
+    let total = past.reduce((n, p) => n + sized(p), 0);
+    while (past.length > 1 && total > limit) total -= sized(past.shift());
     future.length = 0;
   };
   const move = (from, to) => {
@@ -28,11 +29,18 @@ export function makeHistory(limit, size = (s) => s.bytes?.length ?? 0) {
       return current;
     },
     // A new step: what was current is kept.
+    // None before it is a step too: the first thing put into an empty project is undone to none.
     begin(next) {
-      made = current ? "kept" : "none";
-      if (current) keep(current);
+      made = "kept";
+      keep(current);
       current = next;
       gesture = null;
+    },
+    // The first step, with none before it to go back to (a project kept from an earlier visit, reopened).
+    start(next) {
+      past.length = future.length = 0;
+      current = next;
+      made = gesture = null;
     },
     // The step begun is dropped, what was before it current again.
     cancel() {
@@ -53,7 +61,6 @@ export function makeHistory(limit, size = (s) => s.bytes?.length ?? 0) {
     // step of its gesture, shown (the step last shown, if any).
     settle(shown) {
       if (made === "kept") current = past.pop();
-      else if (made === "none") current = null;
       else if (made === "merged" && shown) current = shown;
       made = null;
       gesture = null;

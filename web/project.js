@@ -14,7 +14,7 @@ import { assemblerFile, cHeader } from "./exporting.js";
 import { MAX_FILE, MAX_ROWS } from "./limits.js";
 import { freeName, nameTaken, readProject, writeProject } from "./projectfile.js";
 import { fail } from "./result.js";
-import { changeProject, onProject, project, showIcon } from "./state.js";
+import { changeProject, onProject, project, reopenProject, showIcon } from "./state.js";
 import { ask, coreReady, names as coreNames } from "./talk.js";
 import { baseName, count, labelOf, rowsFrom, shownName } from "./text.js";
 import { zip } from "./zip.js";
@@ -438,7 +438,7 @@ async function reopen() {
     if (!icons.length) return;
     const at = Math.min(Math.max(0, Number(localStorage.getItem(STORED_AT)) || 0), icons.length - 1);
     // Rows alone open at once, as before the core has loaded; pictures wait for it to check them.
-    if (!icons.some((i) => i.picture)) return changeProject({ icons: icons.map((i) => iconOf(i.name, i.rows)), at });
+    if (!icons.some((i) => i.picture)) return reopenProject({ icons: icons.map((i) => iconOf(i.name, i.rows)), at });
     const { states, notes } = await statesOf(icons);
     // A project the user began meanwhile stays as it is, the icons kept added after its own: neither is lost.
     if (project) {
@@ -448,7 +448,7 @@ async function reopen() {
         return name === s.name ? s : { ...s, name, label: name, title: s.kind === "picture" ? s.title : name };
       });
       changeProject({ icons: [...project.icons, ...kept], at: project.at });
-    } else changeProject({ icons: states, at });
+    } else reopenProject({ icons: states, at });
     say("project-message", notes);
   } catch (e) {
     say("project-message", `The project this browser kept cannot be opened: ${e.message}`);

@@ -95,6 +95,13 @@ export function changeProject(next) {
   restored();
 }
 
+// The project kept from an earlier visit, shown as the first step: Undo goes back no further than it.
+export function reopenProject(next) {
+  history.start(next);
+  sync();
+  restored();
+}
+
 // The icon at index shown, as no step of its own: choosing an icon changes nothing that undo would take back.
 export function showIcon(index) {
   if (!project || index === project.at || index < 0 || index >= project.icons.length) return;

@@ -17,6 +17,17 @@ test("undo and redo, a new step dropping what was undone", () => {
   h.undo();
   h.undo();
   assert.equal(h.current, "a");
+  // Before the first step, none: what was first put in is undone too.
+  assert.equal(h.undo(), true);
+  assert.equal(h.current, null);
+  assert.equal(h.undo(), false);
+  // A first step started with none before it: nothing to undo.
+  h.start("kept");
+  assert.equal(h.undo(), false);
+  assert.equal(h.redo(), false);
+  h.begin("next");
+  h.undo();
+  assert.equal(h.current, "kept");
   assert.equal(h.undo(), false);
 });
 
