@@ -53,8 +53,8 @@ function emptied() {
 }
 
 function start() {
-  onStep(render);
-  onRestore(() => (state ? restore() : emptied()));
+  onStep((options) => render({ ...options, step: true }));
+  onRestore((from) => (state ? restore(from) : emptied()));
   onClear(clearViews);
   $("file").addEventListener("change", () => {
     opened($("file").files);

@@ -47,9 +47,9 @@ function show(s, { result, plan = null }, names, { from, near, reveal }) {
 let shownProject = null; // the project whose icon the display shows
 
 // Asks the core for the state's result; shows it, or its error, only if no
-// newer action was taken meanwhile. A step that cannot be shown (from, a
+// newer action was taken meanwhile. A step that cannot be shown (step, a
 // change; not one gone back to) is given up, so that Undo takes back the one before it.
-export async function render({ from = null, near = null, reveal = false, ready = null } = {}) {
+export async function render({ from = null, near = null, reveal = false, ready = null, step = false } = {}) {
   dropReplace();
   const t = ticket();
   const s = state;
@@ -69,7 +69,7 @@ export async function render({ from = null, near = null, reveal = false, ready =
   } catch (e) {
     if (!isNewest(t)) return;
     fail(ERROR_AT[s.kind], e.message);
-    if (from !== null && project === p) {
+    if (step && project === p) {
       settle(shownProject);
       showSource(state);
     }
@@ -78,13 +78,16 @@ export async function render({ from = null, near = null, reveal = false, ready =
   }
 }
 
-// The controls and sections for the state stepped to, then its result.
-export function restore() {
+// The controls and sections for the state stepped to, then its result; from
+// "project", its summary beside the project's control used (on a phone, the
+// display is screens above it).
+export function restore(from = null) {
   dropReplace();
   showSource(state);
   if (state.file) $("opened").textContent = `Opened ${shownName(state.file.name)}.`;
   if (state.controls) writeControls(state.controls);
-  render({ from: null });
+  const used = document.activeElement;
+  render({ from, near: from === "project" && used?.id && $("project").contains(used) ? used.id : null });
 }
 
 // Says that an action is under way, and that the result shown, if any, is no

@@ -41,7 +41,8 @@ let restored = () => {};
 
 // fn(options) is called for each step to show, with the options of change; its answer is change's.
 export const onStep = (fn) => (stepped = fn);
-// fn() is called once undo or redo made another step the state.
+// fn(from) is called once another step is the state: from "project" where a
+// change to the project made it (an icon added, chosen, deleted), null where undo or redo did.
 export const onRestore = (fn) => (restored = fn);
 
 // A new step, not yet shown: a stroke begins.
@@ -92,14 +93,14 @@ export function commit(options) {
 export function changeProject(next) {
   history.begin(next);
   sync();
-  restored();
+  restored("project");
 }
 
 // The project kept from an earlier visit, shown as the first step: Undo goes back no further than it.
 export function reopenProject(next) {
   history.start(next);
   sync();
-  restored();
+  restored(null);
 }
 
 // The icon at index shown, as no step of its own: choosing an icon changes nothing that undo would take back.
@@ -107,7 +108,7 @@ export function showIcon(index) {
   if (!project || index === project.at || index < 0 || index >= project.icons.length) return;
   project.at = index;
   sync();
-  restored();
+  restored("project");
 }
 
 export const endGesture = () => history.endGesture();
@@ -124,13 +125,13 @@ export function settle(shown) {
 export function undo() {
   if (history.undo()) {
     sync();
-    restored();
+    restored(null);
   }
 }
 
 export function redo() {
   if (history.redo()) {
     sync();
-    restored();
+    restored(null);
   }
 }
