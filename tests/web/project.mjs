@@ -307,8 +307,112 @@ async function pictureCases(name) {
   await browser.close();
 }
 
+// The icons' work kept as files are opened and pasted, a failure no step, and the icon shown marked.
+async function workCases(name) {
+  const browser = await launch(name);
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+  const dir = fs.mkdtempSync(path.join(work, `${name}-work-`));
+  const fresh = async () => {
+    await page.evaluate(() => localStorage.clear()).catch(() => {});
+    await page.goto(url);
+    await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  };
+  const listing = () => page.evaluate(() => document.getElementById("listing").textContent.replaceAll("\u200b", ""));
+  const pixel = async (row, col) => {
+    const p = await page.evaluate((row, col) => {
+      const e = document.getElementById("editor");
+      const r = e.getBoundingClientRect(), z = Number(e.dataset.zoom);
+      return { x: r.left + z * col + z / 2, y: r.top + z * row + z / 2 };
+    }, row, col);
+    await settle(page, () => page.mouse.click(p.x, p.y));
+  };
+  const smile = path.join(dir, "smile.png");
+  fs.writeFileSync(smile, drawnPng(["..####..", ".#....#.", "#.#..#.#", "#......#", "#.#..#.#", "#..##..#", ".#....#.", "..####.."]));
+
+  // A file opened or a listing pasted after drawing by hand is an icon of its own; the same file again,
+  // not drawn on, takes its own place; Draw's blank surface gives its place to what comes first.
+  await fresh();
+  await page.evaluate(() => { document.getElementById("rows").value = "2"; });
+  await settle(page, () => click(page, "draw-start"));
+  let problems = differ(["Draw's blank surface", await listed(page), ["display*"]]);
+  await pixel(0, 0);
+  await upload(page, smile);
+  problems.push(...differ(["a picture opened after drawing", await listed(page), ["display", "smile*"]]));
+  await upload(page, smile);
+  problems.push(...differ(["the same picture again", await listed(page), ["display", "smile*"]]));
+  await paste(page, "keep: .byte 1,2,3");
+  problems.push(...differ(["a paste after it", await listed(page), ["display", "smile", "keep*"]]));
+  await paste(page, "keep: .byte 4,5");
+  problems.push(...differ(["the same label again", await listed(page), ["display", "smile", "keep*"], ["its listing", await listing(), "$4,$5"]]));
+  await settle(page, () => page.evaluate(() => document.querySelector("#icons li .icon-pick").click()));
+  problems.push(...differ(["the drawing kept", await listing(), "$80,$0"]));
+  await paste(page, "Keep: .byte 6");
+  problems.push(...differ(["a name that differs by case alone", await listed(page), ["display", "Keep_2*", "smile", "keep"]]));
+  record(`${name}: a file opened or a listing pasted is an icon of its own, and replaces none drawn by hand`, problems);
+
+  // The icon shown stands out in the list, not only for a screen reader.
+  const looks = await page.evaluate(() => [...document.querySelectorAll("#icons .icon-pick")].map((b) => getComputedStyle(b).backgroundColor));
+  record(`${name}: the icon shown stands out in the list`, differ(["the others look alike", new Set(looks.filter((_, i) => i !== 1)).size, 1],
+    ["the one shown looks otherwise", looks.filter((c) => c === looks[1]).length, 1]));
+
+  // A control's bad value: the display and the project as they were, and no step for Ctrl+Z to land on.
+  await fresh();
+  await upload(page, smile);
+  await setControls(page, { fit: true });
+  await setControls(page, { "fit-rows": "" });
+  problems = differ(["after the empty rows to fit", [await listing(), await listed(page)], ["$3c,$42,$a5,$81,$a5,$99,$42,$3c", ["smile*"]]],
+    ["its message", await page.evaluate(() => document.getElementById("picture-message").textContent), "Rows must be a whole number from 1 to 65,535."]);
+  await key(page, "z");
+  await page.waitForFunction(() => /listed\.$/.test(document.getElementById("status").textContent));
+  problems.push(...differ(["one Ctrl+Z: Scale to fit unticked", await page.evaluate(() => document.getElementById("fit").checked), false]));
+  record(`${name}: a control's value that cannot be shown is no step: one Ctrl+Z takes back the change before it`, problems);
+
+  // The first thing put into an empty project is undone to none.
+  await fresh();
+  await paste(page, "first: .byte 1");
+  await key(page, "z");
+  // Not a timeout of the run where Ctrl+Z does nothing: the case then fails alone.
+  await page.waitForFunction(() => !document.getElementById("project-empty").hidden, { timeout: 5000 }).catch(() => {});
+  record(`${name}: the first paste into an empty project is undone`, differ(["the icons", await listed(page), []]));
+
+  // A WebP, which the browser decodes, opened with a PNG: an icon each, the WebP's bytes as when opened alone.
+  const webp = Buffer.from(await page.evaluate(async () => {
+    const c = new OffscreenCanvas(8, 2);
+    const g = c.getContext("2d");
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, 8, 2);
+    g.fillStyle = "#000";
+    g.fillRect(0, 0, 4, 1);
+    g.fillRect(4, 1, 4, 1);
+    const blob = await c.convertToBlob({ type: "image/webp", quality: 1 });
+    return blob.type === "image/webp" ? Array.from(new Uint8Array(await blob.arrayBuffer())) : [];
+  }));
+  if (webp.length) {
+    const w = path.join(dir, "halves.webp");
+    fs.writeFileSync(w, webp);
+    await fresh();
+    await upload(page, w);
+    const alone = await listing();
+    await fresh();
+    await settle(page, async () => (await page.$("#file")).uploadFile(w, smile));
+    await exportsMade(page);
+    problems = differ(["the icons", await listed(page), ["halves*", "smile"]], ["the WebP's listing", await listing(), alone],
+      ["the message", await page.evaluate(() => document.getElementById("project-message").textContent),
+        "Kept as rows, without the picture and its controls, after a reload or in the project file: halves (the browser decoded its WebP picture)."]);
+    record(`${name}: a WebP opened with a PNG at once is an icon too, its bytes as when opened alone`, problems);
+  } else console.log(`skip ${name}: a WebP opened with a PNG: this browser's canvas writes none`);
+
+  record(`${name}: no error in the console, keeping the icons' work`, errors);
+  await page.evaluate(() => localStorage.clear());
+  await browser.close();
+}
+
 for (const name of browsers) {
-  for (const run of [cases, pictureCases])
+  for (const run of [cases, pictureCases, workCases])
     try {
       await run(name);
     } catch (e) {
