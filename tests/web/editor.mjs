@@ -99,8 +99,18 @@ async function run(name) {
 
   // The grid and each row's number and byte, the byte following the pixels drawn as they are drawn, before the result.
   await attempt(`${name}: a grid, and each row's number and byte beside it as it is drawn`, async (problems) => {
+  // A cell's size alone passes a grid that is not drawn, or not over the pixels, or of one size whatever the zoom.
+  const grid = () => page.evaluate(() => {
+    const g = document.getElementById("grid");
+    if (!g || !g.getClientRects().length) return "not shown";
+    const s = getComputedStyle(g), a = g.getBoundingClientRect(), b = document.getElementById("editor").getBoundingClientRect();
+    const over = ["left", "top", "width", "height"].every((k) => Math.abs(a[k] - b[k]) <= 1);
+    return `${s.backgroundSize.split(",")[0]}, ${(s.backgroundImage.match(/gradient/g) ?? []).length} sets of lines, ${over ? "over the pixels" : "off the pixels"}`;
+  });
+  await draw(40);
+  problems.push(...differ(["the grid at 40 rows", await grid(), "12px 12px, 2 sets of lines, over the pixels"]));
   await draw(4);
-  problems.push(...differ(["the grid's cell", await page.evaluate(() => document.getElementById("grid") && getComputedStyle(document.getElementById("grid")).backgroundSize.split(",")[0]), "24px 24px"],
+  problems.push(...differ(["the grid", await grid(), "24px 24px, 2 sets of lines, over the pixels"],
     ["the rows beside", await rowBytes(), "0 $00 | 1 $00 | 2 $00 | 3 $00"]));
   const p23 = await at(page, 2, 3), p25 = await at(page, 2, 5);
   await page.mouse.move(p23.x, p23.y);

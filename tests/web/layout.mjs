@@ -46,9 +46,18 @@ const setControl = (page, id, value) => settle(page, () => page.evaluate((id, va
 }, id, value));
 
 // What is wider than the window.
+// A box of the page that scrolls or clips sideways puts its end off the side as surely as the page would;
+// a field's own text, which the field scrolls as it is typed, and a name cut with an ellipsis, which says it goes on, do not count.
 const overflow = (page) => page.evaluate(() => {
   const width = document.scrollingElement.scrollWidth;
-  return width > innerWidth ? [`the page is ${width} px wide in a window of ${innerWidth}`] : [];
+  const problems = width > innerWidth ? [`the page is ${width} px wide in a window of ${innerWidth}`] : [];
+  for (const e of document.body.querySelectorAll("*")) {
+    if (e.matches("input, textarea, select, option, canvas, script, style") || !e.getClientRects().length) continue;
+    const style = getComputedStyle(e);
+    if (e.scrollWidth > e.clientWidth + 1 && style.overflowX !== "visible" && style.textOverflow !== "ellipsis")
+      problems.push(`#${e.id || e.tagName} is ${e.scrollWidth} px wide in a box of ${e.clientWidth}`);
+  }
+  return problems;
 });
 
 // Every control in view smaller than 24 x 24 CSS pixels.

@@ -13,7 +13,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bmpHeader, download, drawnPng, launch, png, settle, setControls, shows, upload, verdicts } from "./lib.mjs";
+import { bmpHeader, download, drawnPng, launch, png, settle, setControls, shows, upload as uploadOnce, verdicts } from "./lib.mjs";
 
 const [given, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -21,6 +21,10 @@ const bmplist = path.resolve(given);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-page-"));
 const { record, finish } = verdicts();
+
+// A file opened that shows nothing (a choice the page never hears of) is a problem of the case that opened it, not a run stopped there.
+const upload = (page, file) => uploadOnce(page, file).catch((e) => ({ result: false, listing: `nothing shown on opening ${path.basename(file)} (${String(e.message).split("\n")[0]})`,
+  warnings: "", messages: [], status: "" }));
 
 // Each [what, got, want]: a problem where got is not want.
 const differ = (...pairs) => pairs.filter(([, got, want]) => got !== want).map(([what, got, want]) => `${what}: [${got}], not [${want}]`);
@@ -293,6 +297,8 @@ async function run(name) {
   await page.click("#draw-start");
   const corner = await at(page, 0, 0);
   await settle(page, () => page.mouse.click(corner.x, corner.y));
+  // The case before leaves the field at 6: only a field that follows the display says 3 here.
+  const rowsDrawn = await page.evaluate(() => document.getElementById("rows").value);
   for (let i = 0; i < 2; ++i) {
     got = await settle(page, async () => {
       await page.keyboard.down("Control");
@@ -300,7 +306,7 @@ async function run(name) {
       await page.keyboard.up("Control");
     });
   }
-  record(`${name}: undone to a picture of 6 rows, the rows field says 6`, differ(["listing and rows",
+  record(`${name}: undone to a picture of 6 rows, the rows field says 6`, differ(["the rows field while drawing 3 rows", rowsDrawn, "3"], ["listing and rows",
     `${got.listing} ${await page.evaluate(() => document.getElementById("rows").value)}`, "$18,$3c,$7e,$18,$18,$18 6"]));
 
   // Listings pasted in the forms people have them: each reads all its
@@ -340,7 +346,9 @@ async function run(name) {
   problems.push(...differ(["first", got.listing, "$1,$2,$3"]));
   fs.writeFileSync(again, laidOutBmp([4, 5]));
   got = await upload(page, again);
-  problems.push(...differ(["chosen again after a change", got.listing, "$4,$5"]));
+  problems.push(...differ(["chosen again after a change", got.listing, "$4,$5"],
+    // puppeteer's upload is a change whatever the field holds; a user's choice of the same file is one only once the field is emptied.
+    ["the file field emptied for the next choice", await page.evaluate(() => document.getElementById("file").value), ""]));
   for (const [f, bytes, says] of [
     ["junk.png", Buffer.from("not a picture"), "open: bmplist: junk.png: cannot read the picture: not a PNG, GIF, JPEG, BMP, TGA, PBM, PGM or PPM file"],
     ["huge.bmp", Buffer.alloc(64 * 1024 * 1024 - 1), "open: huge.bmp is 67,108,863 bytes: this page converts bitmaps of at most 8 MiB (8,388,608 bytes, 2,097,136 rows)"],
@@ -585,12 +593,17 @@ async function run(name) {
   };
   const zoomOf = () => page.evaluate(() => Number(document.getElementById("editor").dataset.zoom));
   const box = () => page.evaluate(() => JSON.stringify(document.getElementById("editor").getBoundingClientRect()));
-  const key = (combo) => settle(page, async () => {
-    const keys = combo.split("+");
-    for (const k of keys.slice(0, -1)) await page.keyboard.down(k);
-    await page.keyboard.press(keys.at(-1));
-    for (const k of keys.slice(0, -1).reverse()) await page.keyboard.up(k);
-  });
+  // A key the page ignores is a problem of the case that names it, in 20 s, not a run stopped by settle's 2 minutes.
+  const key = (combo) => {
+    const done = settle(page, async () => {
+      const keys = combo.split("+");
+      for (const k of keys.slice(0, -1)) await page.keyboard.down(k);
+      await page.keyboard.press(keys.at(-1));
+      for (const k of keys.slice(0, -1).reverse()) await page.keyboard.up(k);
+    });
+    done.catch(() => {});
+    return Promise.race([done, new Promise((r) => setTimeout(() => r({ listing: `nothing shown within 20 s of ${combo}` }), 20000))]);
+  };
   problems = [];
   await draw(8);
   problems.push(...differ(["8 rows: pixels of 24 px", await zoomOf(), 24],
