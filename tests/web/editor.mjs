@@ -117,8 +117,14 @@ async function run(name) {
   await page.mouse.down();
   await page.mouse.move(p25.x, p25.y);
   problems.push(...differ(["mid-stroke", await rowBytes(), "0 $00 | 1 $00 | 2 $1c | 3 $00"]));
+  // The listing as the event that ends the stroke is done with: a small drawing is listed then, in the frame the stroke
+  // ends in (a worker's answer comes no sooner than the frame after it).
+  await page.evaluate(() => addEventListener("pointerup", () => {
+    window.listedAtUp = document.getElementById("listing").textContent.replaceAll("\u200b", "");
+  }, { once: true }));
   got = await settle(page, () => page.mouse.up());
-  problems.push(...differ(["the listing", got.listing, "$0,$0,$1c,$0"], ["after the stroke", await rowBytes(), "0 $00 | 1 $00 | 2 $1c | 3 $00"]));
+  problems.push(...differ(["the listing", got.listing, "$0,$0,$1c,$0"], ["after the stroke", await rowBytes(), "0 $00 | 1 $00 | 2 $1c | 3 $00"],
+    ["listed as the pointer is let go", await page.evaluate(() => window.listedAtUp), "$0,$0,$1c,$0"]));
   got = await key("Control+z");
   problems.push(...differ(["undone", await rowBytes(), "0 $00 | 1 $00 | 2 $00 | 3 $00"]));
   });
@@ -174,6 +180,9 @@ async function run(name) {
     ["mirror top to bottom", () => settle(page, () => page.click("#mirror-down")), "$80,$0,$0"],
     ["H", async () => { await page.focus("#views"); return key("h"); }, "$1,$0,$0"],
     ["V", () => key("v"), "$0,$0,$1"],
+    // With Shift (or Caps Lock) the key is "H" or "V": a mirror still.
+    ["Shift+H", () => key("Shift+H"), "$0,$0,$80"],
+    ["Shift+V", () => key("Shift+V"), "$80,$0,$0"],
   ];
   const listings = ["$80,$0,$0"];
   for (const [what, act, listing] of steps) {
