@@ -159,6 +159,15 @@ async function run(name) {
       await page.evaluate(() => document.getElementById("draw-start").scrollIntoView({ block: "center" }));
       await page.click("#draw-start");
       await far("Draw", "draw-start");
+      // The project's controls come last, screens below the display: what they did is summed up beside them, listing and all.
+      await page.evaluate(() => document.getElementById("icon-add").scrollIntoView({ block: "center" }));
+      await settle(page, () => page.click("#icon-add"));
+      const summary = await page.evaluate(() => {
+        const s = document.getElementById("project-summary").getBoundingClientRect(), c = document.getElementById("icon-add").getBoundingClientRect();
+        return { text: document.getElementById("project-summary").textContent, shown: s.height > 0, gap: Math.round(Math.max(0, s.top - c.bottom, c.top - s.bottom)), screen: innerHeight };
+      });
+      if (!summary.shown || summary.gap > summary.screen || !/listed\. .*Listing: \$0/.test(summary.text))
+        problems.push(`an icon added: the project's summary [${summary.text}] ${summary.shown ? `is ${summary.gap} px from #icon-add` : "is not shown"}`);
       record(`${name} ${size}: the display and its listing within a screen of the control last used`, problems);
     }
   }
@@ -188,7 +197,9 @@ async function run(name) {
 
   // The thumbnail beside the display, its window over the columns kept.
   problems = [];
-  const thumb = () => page.evaluate(() => {
+  // Read once the views' own paints, which follow the result by a frame or two and a question to the core, have landed.
+  const thumb = () => page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 200))));
     const v = document.getElementById("columns-view"), w = document.getElementById("columns-window"), c = document.getElementById("columns-picture");
     const e = document.getElementById("editor").getBoundingClientRect(), r = c.getBoundingClientRect(), b = w.getBoundingClientRect();
     const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
@@ -212,6 +223,8 @@ async function run(name) {
   await upload(page, narrowPng);
   t = await thumb();
   if (!t.shown || t.window !== null) problems.push(`a picture 8 wide: the thumbnail ${t.shown ? "has a window" : "is not shown"}`);
+  // The arrow is 18 of its 48 pixels dark, and so is its thumbnail: nothing else drawn over it (the bitmap's pixels once were).
+  if (Math.abs(t.dark - 18 / 48) > 0.03) problems.push(`a picture 8 wide: the thumbnail is ${Math.round(100 * t.dark)} % dark, not the picture's 38 %`);
   await upload(page, smileyBmp);
   if ((await thumb()).shown) problems.push("a BMP: a thumbnail is shown");
   record(`${name}: the picture's thumbnail beside the display, with the window of the columns kept`, problems);
