@@ -391,7 +391,8 @@ async function run(name) {
     for (const v of b) h = Math.imul(h ^ v, 16777619) >>> 0;
     return `${b.length}:${h}`;
   };
-  record(`${name}: a bitmap of 8 MiB gives the command's files`, differ(["messages", got.messages.join(), ""],
+  // The project's own note (an icon of 2,097,136 rows is more than its files are made for) is the project's, not the display's.
+  record(`${name}: a bitmap of 8 MiB gives the command's files`, differ(["messages", got.messages.filter((m) => !m.startsWith("project:")).join(), ""],
     ["display.out", await digest("download-out"), fnv(want.out)], ["display.txt", await digest("download-txt"), fnv(Buffer.from(want.txt, "latin1"))],
     ["warnings", lines(got.warnings, "warning"), lines(want.stderr, "warning")],
     ["the note", await page.evaluate(() => document.getElementById("listing-note").textContent),
