@@ -21,6 +21,7 @@ import { zip } from "./zip.js";
 
 const STORED = "bmplist-project"; // the project file, in localStorage
 const STORED_AT = "bmplist-project-shown"; // the index of the icon shown
+const UNREAD = "bmplist-project-unread"; // a project kept that could not be opened, kept aside
 const EXPORTS = ["export-asm", "export-c", "export-zip", "project-save"];
 const REFRESH_MS = 120; // a burst of changes (a slider dragged) makes the exports once
 // The most rows, all icons together, whose files are made and kept at every
@@ -220,14 +221,15 @@ function pictureSources(icons) {
   let total = 0;
   const left = [];
   const sources = icons.map((s) => {
-    if (s.kind !== "picture") return undefined;
+    // A picture drawn on by hand keeps its picture too, its rows the drawing's: a control moved after a reload asks, as before it.
+    if (s.kind !== "picture" && !(s.kind === "drawing" && s.picture)) return undefined;
     const p = s.picture;
     // The browser's pixels are not the file's, nor the same in every browser: the rows are what it gave.
     if (p.browser) return void left.push(`${s.name} (the browser decoded its ${p.browser} picture)`);
     if (p.bytes.length > KEPT_PICTURE) return void left.push(`${s.name} (its picture is ${count(p.bytes.length, "byte")}, over 1 MiB)`);
     if (total + p.bytes.length > KEPT_PICTURES) return void left.push(`${s.name} (with it the pictures kept would be over 2 MiB)`);
     total += p.bytes.length;
-    return { file: s.title, bytes: p.bytes, controls: { ...s.controls, fitRows: Math.floor(Number(s.controls.fitRows)) } };
+    return { file: s.title, bytes: p.bytes, controls: { ...s.controls, fitRows: Math.floor(Number(s.controls.fitRows)) }, edited: s.kind === "drawing" };
   });
   const note = left.length ? `Kept as rows, without the picture and its controls, after a reload or in the project file: ${left.join(", ")}.` : "";
   return { sources, note };
@@ -282,7 +284,7 @@ function addIcon() {
 function duplicate() {
   const s = project.icons[project.at];
   const name = named(s.name);
-  const copy = derived(s, { ...s, name, label: name, title: s.kind === "bmp" || s.kind === "picture" ? s.title : name });
+  const copy = derived(s, { ...s, name, label: name, download: name, title: s.kind === "bmp" || s.kind === "picture" ? s.title : name });
   changeProject(added([copy]));
 }
 
@@ -294,7 +296,7 @@ function rename() {
   if (name === s.name) return;
   if (nameTaken(name, [...names()].filter((n) => n !== s.name))) return say("project-message", `Another icon is named ${name}, case aside.`);
   say("project-message", "");
-  const next = derived(s, { ...s, name, label: name, title: s.kind === "bmp" || s.kind === "picture" ? s.title : name });
+  const next = derived(s, { ...s, name, label: name, download: name, title: s.kind === "bmp" || s.kind === "picture" ? s.title : name });
   changeProject({ icons: project.icons.map((t, i) => (i === project.at ? next : t)), at: project.at });
 }
 
@@ -389,11 +391,11 @@ export async function addFiles(files) {
   say("project-message", refused.join("\n"));
 }
 
-// The picture icon {name, rows, picture: {file, bytes, controls}} opened
+// The picture icon {name, rows, picture: {file, bytes, controls, edited}} opened
 // again: a picture state where the core gives its rows from the picture by
-// its controls, else (a file edited by hand, a decoder changed) its rows as a
+// its controls (edited, a drawing on the picture, its rows as they are), else (a file edited by hand, a decoder changed) its rows as a
 // drawing and why, so that what was kept is never shown as other bytes.
-async function pictureState({ name, rows, picture: { file, bytes, controls } }) {
+async function pictureState({ name, rows, picture: { file, bytes, controls, edited } }) {
   const picture = { key: ++pictureKeys, bytes, browser: null };
   const s = { kind: "picture", name, title: file, label: name, file: new File([bytes], file), picture,
     controls: { ...controls, fitRows: String(controls.fitRows) } };
@@ -408,6 +410,12 @@ async function pictureState({ name, rows, picture: { file, bytes, controls } }) 
   if (answer.refused !== undefined)
     return { state: iconOf(name, rows), note: `${name} opens as its rows: its picture ${shownName(file)} cannot be read (${answer.refused}).` };
   const out = answer.out;
+  // Drawn on by hand, its rows are the drawing's: the picture and its controls come back with them, to ask before they replace them.
+  if (edited) {
+    picture.width = answer.picture.source.width;
+    picture.height = answer.picture.source.height;
+    return { state: { ...s, kind: "drawing", bytes: rows }, note: "" };
+  }
   if (out.length !== rows.length || out.some((b, i) => b !== rows[i])) {
     const note = `${name} opens as its rows: its picture ${shownName(file)} by its controls gives other rows than the project holds.`;
     return { state: iconOf(name, rows), note };
@@ -451,7 +459,11 @@ async function reopen() {
     } else reopenProject({ icons: states, at });
     say("project-message", notes);
   } catch (e) {
-    say("project-message", `The project this browser kept cannot be opened: ${e.message}`);
+    // Kept aside, not overwritten by the next change: the text may still be mended, or read by a later page.
+    try {
+      localStorage.setItem(UNREAD, text);
+    } catch {}
+    say("project-message", `The project this browser kept cannot be opened: ${e.message}. Its text is kept in this browser's storage as ${UNREAD}.`);
   }
 }
 

@@ -9,7 +9,8 @@
 // An icon made from a picture may also hold "picture": {"file": its file's
 // name, "data": the file's bytes in base64, "controls": {...}}, so that it
 // opens again as the picture with its controls; the rows stay beside it, so
-// that a reader that ignores it (an older page) still opens the icon.
+// that a reader that ignores it (an older page) still opens the icon; and
+// "edited": true where the rows are the picture's drawn on by hand.
 
 export const FORMAT = "bmplist-project";
 export const VERSION = 1;
@@ -45,10 +46,10 @@ function fromBase64(data) {
   return Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
 }
 
-const pictureOf = ({ file, bytes, controls }) =>
-  ({ file, data: toBase64(bytes), controls: Object.fromEntries(Object.keys(CONTROLS).map((k) => [k, controls[k]])) });
+const pictureOf = ({ file, bytes, controls, edited }) =>
+  ({ file, data: toBase64(bytes), controls: Object.fromEntries(Object.keys(CONTROLS).map((k) => [k, controls[k]])), ...(edited ? { edited: true } : {}) });
 
-// The project file of icons [{name, rows, picture?: {file, bytes, controls}}], one icon a line so that a change to one shows as one line changed.
+// The project file of icons [{name, rows, picture?: {file, bytes, controls, edited?}}], one icon a line so that a change to one shows as one line changed.
 export function writeProject(icons) {
   const lines = icons.map(({ name, rows, picture }) =>
     `  ${JSON.stringify({ name, rows: Array.from(rows), ...(picture ? { picture: pictureOf(picture) } : {}) })}`);
@@ -67,7 +68,8 @@ function readPicture(picture, where) {
     throw new RangeError(`${where}: its picture's "controls" is not an object`);
   for (const [k, [good, what]] of Object.entries(CONTROLS))
     if (!good(controls[k])) throw new RangeError(`${where}: its picture's control "${k}" is ${JSON.stringify(controls[k]) ?? "missing"}, not ${what}`);
-  return { file, bytes, controls: Object.fromEntries(Object.keys(CONTROLS).map((k) => [k, controls[k]])) };
+  if (picture.edited !== undefined && picture.edited !== true) throw new RangeError(`${where}: its picture's "edited" is ${JSON.stringify(picture.edited)}, not true`);
+  return { file, bytes, controls: Object.fromEntries(Object.keys(CONTROLS).map((k) => [k, controls[k]])), ...(picture.edited ? { edited: true } : {}) };
 }
 
 // The icons [{name, rows: Uint8Array, picture?}] of a project file's text; a RangeError that says what is wrong where it is not one.

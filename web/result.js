@@ -168,6 +168,10 @@ const WHAT = { bmp: (t) => t, picture: (t) => `${t}, made one bit`, listing: () 
 
 // Shows the core's result for state, the newest action's, with its warnings as
 // the page shows them (hints.js's pageWarnings) and the picture's plan, if any.
+// The display's downloads are named as the command names its files: a file's
+// by the file ("my logo.png" gives "my logo.out"), though its icon's name is a label.
+const downloadName = (state) => state.download ?? state.name;
+
 export function present({ state, result, plan, warnings }) {
   const first = shown === null || $("result").hidden;
   if (first || shown.state.name !== state.name || shown.state.kind !== state.kind) $("label").value = state.label;
@@ -182,13 +186,14 @@ export function present({ state, result, plan, warnings }) {
   $("no-warnings").hidden = lines.length > 0;
   setBreakable($("listing"), listingShown(result.txt));
   $("listing-note").hidden = rows <= LISTING_SHOWN;
-  $("listing-note").textContent = `The first ${number(LISTING_SHOWN)} of ${count(rows, "entry", "entries")}; Copy and ${state.name}.txt hold them all.`;
+  $("listing-note").textContent = `The first ${number(LISTING_SHOWN)} of ${count(rows, "entry", "entries")}; Copy and ${downloadName(state)}.txt hold them all.`;
   showReady();
   urls.forEach((u) => URL.revokeObjectURL(u));
   urls = [];
-  setDownload("download-bmp", `${state.name}.bmp`, result.bmp, "image/bmp");
-  setDownload("download-out", `${state.name}.out`, result.out, "application/octet-stream");
-  setDownload("download-txt", `${state.name}.txt`, result.txt, "text/plain");
+  const base = downloadName(state);
+  setDownload("download-bmp", `${base}.bmp`, result.bmp, "image/bmp");
+  setDownload("download-out", `${base}.out`, result.out, "application/octet-stream");
+  setDownload("download-txt", `${base}.txt`, result.txt, "text/plain");
   const line = commandGives(state) ? commandLine(state, plan) : "";
   $("command").hidden = !line;
   $("command-line").textContent = line;

@@ -8,6 +8,7 @@
 // added, renamed, moved) are steps of the one history, so Ctrl+Z takes back either.
 import { makeHistory } from "./history.js";
 import { freeName } from "./projectfile.js";
+import { labelOf } from "./text.js";
 
 const HISTORY_BYTES = 64 * 1024 * 1024; // the most the steps kept may hold
 
@@ -67,14 +68,18 @@ export function change(next, { merge = null, ...options } = {}) {
 // own, after the one shown, so that no icon's work is replaced unasked. It
 // takes the place of the icon shown only where that holds no work of its
 // own: an empty drawing (Draw's blank surface), or the same file or label
-// again, not drawn on. Its name is made unique as the project's icons need.
+// again, not drawn on. Its name is made a label, unique, as the project's icons need.
 export function addStep(next, options = {}) {
   const icons = project?.icons ?? [];
   const shown = icons[project?.at];
-  const blank = shown?.kind === "drawing" ? shown.bytes.every((b) => b === 0) : shown?.name === next.name;
+  // The same source again: the same file, or the same label pasted (as its icon was named, a _2 after it or not).
+  const same = (a) => a.kind === next.kind && (a.kind === "listing" ? a.name.replace(/_\d+$/, "") === labelOf(next.name) : a.title === next.title);
+  const blank = shown?.kind === "drawing" ? shown.bytes.every((b) => b === 0) : Boolean(shown && same(shown));
   const others = new Set(icons.filter((s) => s !== (blank ? shown : null)).map((s) => s.name));
-  const name = freeName(next.name, others);
-  const s = name === next.name ? next : { ...next, name, label: name, title: next.kind === "listing" ? name : next.title };
+  // An icon's name is a label, as the project file holds it: "my logo.png" is my_logo, "_top.1:" _top_1.
+  const name = freeName(labelOf(next.name), others);
+  const file = next.kind === "bmp" || next.kind === "picture";
+  const s = name === next.name ? next : { ...next, name, label: name, title: file ? next.title : name, ...(file ? { download: next.name } : {}) };
   const at = project ? project.at + (blank ? 0 : 1) : 0;
   history.begin({ icons: [...icons.slice(0, at), s, ...icons.slice(blank ? at + 1 : at)], at });
   sync();

@@ -698,7 +698,9 @@ async function run(name) {
   problems.push(...differ(["Ctrl+Z again", got.listing, smileyListing]));
   record(`${name}: a picture control after drawing, replacing, takes the picture again; undo brings the drawing back`, problems);
 
-  // ---- Pasted labels, C octal, the line of C.
+  // ---- Pasted labels, C octal, the line of C. From a fresh page: the smiley drawn on above is an icon of its
+  // own, and a paste of smiley beside it would be smiley_2.
+  await reload();
   problems = [];
   for (const [text, listing, label, ready] of [
     ["smiley: .byte $3c,$42\n", "$3c,$42", "smiley", "smiley: .byte $3c,$42"],

@@ -302,6 +302,30 @@ async function pictureCases(name) {
   problems.push(...differ(["reloaded: the picture's controls shown", (await pictureShown(page)).controls, false]));
   record(`${name}: a picture over 1 MiB is kept as its rows, saying so`, problems);
 
+  // Drawn on by hand, a picture keeps its picture and controls too: after a reload its pixels are the drawing's,
+  // and a control moved asks before it replaces them, as it did before the reload.
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  await upload(page, picture);
+  await setControls(page, { threshold: 200, invert: true });
+  await page.click("#draw-start");
+  const cell = await page.evaluate(() => {
+    const e = document.getElementById("editor"), r = e.getBoundingClientRect(), z = Number(e.dataset.zoom);
+    return { x: r.left + z / 2, y: r.top + z / 2 };
+  });
+  await settle(page, () => page.mouse.click(cell.x, cell.y));
+  await exportsMade(page);
+  const drawn = await pictureShown(page);
+  await page.goto(url);
+  await loaded(page);
+  await exportsMade(page);
+  const again = await pictureShown(page);
+  problems = differ(["drawn on", drawn.listing, "$83,$3,$3"], ["after a reload", [again.listing, again.controls, again.threshold, again.invert], ["$83,$3,$3", true, "200", true]]);
+  await page.evaluate(() => { const t = document.getElementById("threshold"); t.value = "100"; t.dispatchEvent(new Event("input", { bubbles: true })); });
+  problems.push(...differ(["a control moved after the reload asks", await page.evaluate(() => !document.getElementById("replace-edits").hidden), true]));
+  record(`${name}: a picture drawn on comes back after a reload as the drawing, its picture and controls with it`, problems);
+
   record(`${name}: no error in the console, with pictures`, errors);
   await page.evaluate(() => localStorage.clear());
   await browser.close();
@@ -405,6 +429,20 @@ async function workCases(name) {
         "Kept as rows, without the picture and its controls, after a reload or in the project file: halves (the browser decoded its WebP picture)."]);
     record(`${name}: a WebP opened with a PNG at once is an icon too, its bytes as when opened alone`, problems);
   } else console.log(`skip ${name}: a WebP opened with a PNG: this browser's canvas writes none`);
+
+  // A file whose name is no label: its icon is named by the label, so that the project kept opens again; its downloads by the file.
+  const spaced = path.join(dir, "my logo.png");
+  fs.writeFileSync(spaced, drawnPng(["########", "..####.."]));
+  await fresh();
+  await upload(page, spaced);
+  await exportsMade(page);
+  await page.goto(url);
+  await loaded(page);
+  problems = differ(["after a reload", await listed(page), ["my_logo*"]],
+    ["the project's note", await page.evaluate(() => document.getElementById("project-message").textContent), ""]);
+  await upload(page, spaced);
+  problems.push(...differ(["the downloads", await page.evaluate(() => document.getElementById("download-out").download), "my logo.out"]));
+  record(`${name}: a file named "my logo.png" is the icon my_logo, kept over a reload; its downloads are named by the file`, problems);
 
   record(`${name}: no error in the console, keeping the icons' work`, errors);
   await page.evaluate(() => localStorage.clear());

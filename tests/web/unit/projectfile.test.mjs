@@ -67,6 +67,11 @@ test("a picture icon keeps its file's bytes and its controls beside its rows", (
   more.icons[0].picture.controls.dither = true;
   more.icons[0].picture.note = "kept";
   assert.deepEqual(readProject(JSON.stringify(more), 100), pictured);
+  // Drawn on by hand: the picture kept, said edited, the rows the drawing's.
+  const drawn = [{ ...pictured[0], rows: Uint8Array.of(0x98, 0x3c), picture: { ...pictured[0].picture, edited: true } }];
+  const drawnText = writeProject(drawn);
+  assert.equal(JSON.parse(drawnText).icons[0].picture.edited, true);
+  assert.deepEqual(readProject(drawnText, 100), drawn);
 });
 
 test("a picture's wrong field is refused naming the icon and the field", () => {
@@ -74,6 +79,7 @@ test("a picture's wrong field is refused naming the icon and the field", () => {
     icons: [{ name: "logo", rows: [1], picture }] }), 4), { message });
   const good = { file: "logo.png", data: "iVAA/wc=", controls };
   wrong(null, 'icon 1 (logo): its "picture" is not an object');
+  wrong({ ...good, edited: "yes" }, `icon 1 (logo): its picture's "edited" is "yes", not true`);
   wrong([], 'icon 1 (logo): its "picture" is not an object');
   wrong({ ...good, file: "" }, `icon 1 (logo): its picture's "file" is "", not the name of a file`);
   wrong({ ...good, file: 7 }, `icon 1 (logo): its picture's "file" is 7, not the name of a file`);
