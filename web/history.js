@@ -68,6 +68,10 @@ export function makeHistory(limit, size = (s) => s.bytes?.length ?? 0) {
     endGesture() {
       gesture = null;
     },
+    // Whether redo has a step to bring again.
+    get canRedo() {
+      return future.length > 0;
+    },
     // One step back or forward; false where there is none.
     undo: () => move(past, future),
     redo: () => move(future, past),

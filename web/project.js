@@ -14,7 +14,7 @@ import { assemblerFile, cHeader } from "./exporting.js";
 import { MAX_FILE, MAX_ROWS } from "./limits.js";
 import { freeName, nameTaken, readProject, writeProject } from "./projectfile.js";
 import { fail } from "./result.js";
-import { changeProject, onProject, project, reopenProject, showIcon } from "./state.js";
+import { canRedo, changeProject, onProject, project, redo, reopenProject, showIcon } from "./state.js";
 import { ask, coreReady, names as coreNames } from "./talk.js";
 import { baseName, count, labelOf, rowsFrom, shownName } from "./text.js";
 import { zip } from "./zip.js";
@@ -40,6 +40,7 @@ let urls = [];
 let generation = 0;
 let tooBig = false; // the project's note says it is too big for its files to be made
 let failed = false; // the project's note says its files cannot be made
+let cleared = false; // the user asked for no icon (New project, the last one deleted): the storage is emptied too
 let timer = 0;
 let pictureKeys = 2 ** 31; // above the keys picture.js gives, so that the core never takes one picture for another
 let keptNote = ""; // what the project's note last said of the pictures kept as rows
@@ -117,6 +118,8 @@ function showList() {
   });
   list.replaceChildren(...items);
   $("project-empty").hidden = icons.length > 0;
+  // Undone back to no icon, the display and its Undo and Redo are gone: the way back is here.
+  $("project-undone").hidden = icons.length > 0 || !canRedo();
   for (const id of ["icon-duplicate", "icon-rename", "icon-delete"]) $(id).disabled = icons.length === 0;
   $("icon-up").disabled = !project || project.at === 0;
   $("icon-down").disabled = !project || project.at === icons.length - 1;
@@ -204,7 +207,11 @@ async function refresh() {
     { name: `${s.name}.bmp`, bytes: done[i].bmp }, { name: `${s.name}.out`, bytes: done[i].out }, { name: `${s.name}.txt`, bytes: done[i].txt },
   ])), "application/zip");
   offer("project-save", "icons.bmplist.json", text, "application/json");
-  store(icons.length ? text : null);
+  // No icon left by New project or the last one deleted empties the storage; undone back to none, it keeps the project
+  // undone, so that a reload then brings it back rather than nothing.
+  if (icons.length) store(text);
+  else if (cleared) store(null);
+  cleared = false;
   [...$("icons").children].forEach((li, i) => {
     const s = icons[i];
     li.querySelector(".icon-command").textContent = commandGives(s) ? commandLine(s, done[i].plan) : "";
@@ -302,6 +309,7 @@ function rename() {
 
 function remove() {
   const icons = project.icons.filter((_, i) => i !== project.at);
+  cleared = icons.length === 0;
   changeProject(icons.length ? { icons, at: Math.min(project.at, icons.length - 1) } : null);
 }
 
@@ -317,6 +325,7 @@ function startAnew() {
   if (!project) return;
   if (!confirm(`Start a new project? Its ${count(project.icons.length, "icon")} are discarded (Undo brings them back until the page is closed).`)) return;
   setDrawing(false);
+  cleared = true;
   changeProject(null);
 }
 
@@ -477,6 +486,7 @@ export function startProject() {
   $("icon-up").addEventListener("click", act(() => move(-1)));
   $("icon-down").addEventListener("click", act(() => move(1)));
   $("project-new").addEventListener("click", act(startAnew));
+  $("project-redo").addEventListener("click", redo);
   $("project-open").addEventListener("change", openProject);
   $("directive").addEventListener("input", () => project && (withdraw(), later()));
   showList();

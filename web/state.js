@@ -117,6 +117,7 @@ export function showIcon(index) {
 }
 
 export const endGesture = () => history.endGesture();
+export const canRedo = () => history.canRedo;
 
 // The step made last, which could not be shown, given up: the project as it
 // was before it (shown: the project whose icon is shown, where the step

@@ -401,7 +401,19 @@ async function workCases(name) {
   await key(page, "z");
   // Not a timeout of the run where Ctrl+Z does nothing: the case then fails alone.
   await page.waitForFunction(() => !document.getElementById("project-empty").hidden, { timeout: 5000 }).catch(() => {});
-  record(`${name}: the first paste into an empty project is undone`, differ(["the icons", await listed(page), []]));
+  problems = differ(["the icons", await listed(page), []],
+    ["the way back, with the display and its Redo gone", await page.evaluate(() => !document.getElementById("project-undone").hidden), true]);
+  await settle(page, () => click(page, "project-redo"));
+  problems.push(...differ(["redone", await listed(page), ["first*"]]));
+  // Undone to none again, then reloaded: the storage kept what was undone, so nothing is lost.
+  await exportsMade(page);
+  await key(page, "z");
+  await page.waitForFunction(() => !document.getElementById("project-empty").hidden, { timeout: 5000 }).catch(() => {});
+  await new Promise((r) => setTimeout(r, 400));
+  await page.goto(url);
+  await loaded(page);
+  problems.push(...differ(["reloaded after undoing to none", await listed(page), ["first*"]]));
+  record(`${name}: the first paste into an empty project is undone, Redo at hand, and a reload brings it back`, problems);
 
   // A WebP, which the browser decodes, opened with a PNG: an icon each, the WebP's bytes as when opened alone.
   const webp = Buffer.from(await page.evaluate(async () => {
