@@ -15,7 +15,7 @@ import { MAX_FILE, MAX_ROWS } from "./limits.js";
 import { freeName, nameTaken, readProject, writeProject } from "./projectfile.js";
 import { fail } from "./result.js";
 import { canRedo, changeProject, onProject, project, redo, reopenProject, showIcon } from "./state.js";
-import { ask, coreReady, names as coreNames } from "./talk.js";
+import { ask, askHere, coreReady, names as coreNames } from "./talk.js";
 import { baseName, count, labelOf, rowsFrom, shownName } from "./text.js";
 import { zip } from "./zip.js";
 
@@ -40,6 +40,8 @@ let urls = [];
 let generation = 0;
 let tooBig = false; // the project's note says it is too big for its files to be made
 let failed = false; // the project's note says its files cannot be made
+let unstored = false; // a change to the project is not yet in the storage
+const rowsOf = new WeakMap(); // each icon's rows as the core answered them, for storeNow
 let cleared = false; // the user asked for no icon (New project, the last one deleted): the storage is emptied too
 let timer = 0;
 let pictureKeys = 2 ** 31; // above the keys picture.js gives, so that the core never takes one picture for another
@@ -212,6 +214,8 @@ async function refresh() {
   if (icons.length) store(text);
   else if (cleared) store(null);
   cleared = false;
+  unstored = false;
+  icons.forEach((s, i) => rowsOf.set(s, done[i].out));
   [...$("icons").children].forEach((li, i) => {
     const s = icons[i];
     li.querySelector(".icon-command").textContent = commandGives(s) ? commandLine(s, done[i].plan) : "";
@@ -249,9 +253,33 @@ function later() {
 
 function changed() {
   ++generation;
+  unstored = true;
   showList();
   withdraw();
   later();
+}
+
+// The project stored at once, as the page goes (a reload, the tab closed) with a
+// change not yet stored: each icon's rows from what the core answered, or
+// asked of the page's own core now. Nothing is stored where any cannot be had.
+function storeNow() {
+  if (!unstored || !project || stroking()) return;
+  const icons = project.icons;
+  if (icons.reduce((n, s) => n + (s.bytes?.length ?? 0), 0) > MOST_ROWS) return;
+  const rows = [];
+  for (const s of icons) {
+    let out = rowsOf.get(s);
+    if (!out && (s.kind === "drawing" || s.kind === "listing")) out = s.bytes;
+    if (!out && s.kind === "bmp") out = askHere("aside", { of: "bmp", bytes: s.bytes.slice() })?.out;
+    if (!out && s.kind === "picture") {
+      const answer = askHere("aside", { of: "picture", ...pictureFields(s).fields });
+      out = answer && answer.refused === undefined ? answer.out : null;
+    }
+    if (!out) return;
+    rows.push(out);
+  }
+  const { sources } = pictureSources(icons);
+  store(writeProject(icons.map((s, i) => ({ name: s.name, rows: rows[i], picture: sources[i] }))));
 }
 
 // ---- the actions
@@ -455,7 +483,12 @@ async function reopen() {
     if (!icons.length) return;
     const at = Math.min(Math.max(0, Number(localStorage.getItem(STORED_AT)) || 0), icons.length - 1);
     // Rows alone open at once, as before the core has loaded; pictures wait for it to check them.
-    if (!icons.some((i) => i.picture)) return reopenProject({ icons: icons.map((i) => iconOf(i.name, i.rows)), at });
+    // What the storage holds already: nothing to store as the page goes, unless it changes.
+    if (!icons.some((i) => i.picture)) {
+      reopenProject({ icons: icons.map((i) => iconOf(i.name, i.rows)), at });
+      unstored = false;
+      return;
+    }
     const { states, notes } = await statesOf(icons);
     // A project the user began meanwhile stays as it is, the icons kept added after its own: neither is lost.
     if (project) {
@@ -465,7 +498,10 @@ async function reopen() {
         return name === s.name ? s : { ...s, name, label: name, title: s.kind === "picture" ? s.title : name };
       });
       changeProject({ icons: [...project.icons, ...kept], at: project.at });
-    } else reopenProject({ icons: states, at });
+    } else {
+      reopenProject({ icons: states, at });
+      unstored = false;
+    }
     say("project-message", notes);
   } catch (e) {
     // Kept aside, not overwritten by the next change: the text may still be mended, or read by a later page.
@@ -487,6 +523,7 @@ export function startProject() {
   $("icon-down").addEventListener("click", act(() => move(1)));
   $("project-new").addEventListener("click", act(startAnew));
   $("project-redo").addEventListener("click", redo);
+  addEventListener("pagehide", storeNow);
   $("project-open").addEventListener("change", openProject);
   $("directive").addEventListener("input", () => project && (withdraw(), later()));
   showList();

@@ -96,6 +96,9 @@ const distances = (page, id) => page.evaluate((id) => {
 async function run(name) {
   const browser = await launch(name);
   const page = await browser.newPage();
+  // Each page from nothing kept in the browser: the page stores its project as it goes, so a clear made before a
+  // navigation would be written over; cleared as each document starts, the page finds none.
+  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
 

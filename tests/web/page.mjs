@@ -116,6 +116,9 @@ const at = (page, row, col) => page.evaluate((row, col) => {
 async function run(name) {
   const browser = await launch(name);
   const page = await browser.newPage();
+  // Each page from nothing kept in the browser: the page stores its project as it goes, so a clear made before a
+  // navigation would be written over; cleared as each document starts, the page finds none.
+  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
   await page.setViewport({ width: 1280, height: 800 });
   const leaks = [], errors = [];
   page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) leaks.push(r.url()); });
@@ -764,6 +767,7 @@ async function run(name) {
 
   // An action taken before the core has loaded is answered once it has.
   const early = await browser.newPage();
+  await early.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
   await early.evaluateOnNewDocument(() => {
     document.addEventListener("DOMContentLoaded", () => {
       document.getElementById("paste").value = "$3c,$42";

@@ -216,6 +216,18 @@ const pictureShown = (page) => page.evaluate(() => {
   };
 });
 
+// The page with nothing kept in the browser. The page stores a change not yet stored as it goes, so the storage is
+// cleared once a page has stored all it will (its project's exports made, or no project), then the page is loaded.
+async function freshPage(page) {
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  await page.waitForFunction(() => document.getElementById("exports").dataset.current === "true" ||
+    !document.getElementById("project-empty").hidden, { timeout: 20000 }).catch(() => {});
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+}
+
 const loaded = async (page) => {
   await page.waitForFunction(() => document.body.dataset.ready === "loaded");
   // No project kept shows nothing to wait for: the case says so, not a timeout.
@@ -230,9 +242,7 @@ async function pictureCases(name) {
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
   await page.goto(url);
-  await page.evaluate(() => localStorage.clear());
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  await freshPage(page);
   const dir = fs.mkdtempSync(path.join(work, `${name}-picture-`));
 
   // Greys from dark to light across, so that the threshold moves the bytes: darker than 200 and inverted, the two lightest are set.
@@ -279,6 +289,8 @@ async function pictureCases(name) {
   };
   await settle(page, async () => (await page.$("#project-open")).uploadFile(path.join(dir, "edited.json")));
   await asRows("opened");
+  // Stored first, so that the page going stores nothing over the text put in its place.
+  await exportsMade(page);
   await page.evaluate((text) => localStorage.setItem("bmplist-project", text), edited);
   await page.goto(url);
   await loaded(page);
@@ -288,9 +300,7 @@ async function pictureCases(name) {
   // A picture over the 1 MiB kept is kept as its rows, and the note says so.
   const big = path.join(dir, "big.png");
   fs.writeFileSync(big, png(8, 3, rgba, { prVt: Buffer.alloc(1100000, 7) }));
-  await page.evaluate(() => localStorage.clear());
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  await freshPage(page);
   await upload(page, big);
   await exportsMade(page);
   const size = fs.statSync(big).size.toLocaleString("en");
@@ -304,9 +314,7 @@ async function pictureCases(name) {
 
   // Drawn on by hand, a picture keeps its picture and controls too: after a reload its pixels are the drawing's,
   // and a control moved asks before it replaces them, as it did before the reload.
-  await page.evaluate(() => localStorage.clear());
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.ready === "loaded");
+  await freshPage(page);
   await upload(page, picture);
   await setControls(page, { threshold: 200, invert: true });
   await page.click("#draw-start");
@@ -340,11 +348,7 @@ async function workCases(name) {
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
   const dir = fs.mkdtempSync(path.join(work, `${name}-work-`));
-  const fresh = async () => {
-    await page.evaluate(() => localStorage.clear()).catch(() => {});
-    await page.goto(url);
-    await page.waitForFunction(() => document.body.dataset.ready === "loaded");
-  };
+  const fresh = () => freshPage(page);
   const listing = () => page.evaluate(() => document.getElementById("listing").textContent.replaceAll("\u200b", ""));
   const pixel = async (row, col) => {
     const p = await page.evaluate((row, col) => {
@@ -441,6 +445,14 @@ async function workCases(name) {
         "Kept as rows, without the picture and its controls, after a reload or in the project file: halves (the browser decoded its WebP picture)."]);
     record(`${name}: a WebP opened with a PNG at once is an icon too, its bytes as when opened alone`, problems);
   } else console.log(`skip ${name}: a WebP opened with a PNG: this browser's canvas writes none`);
+
+  // A change the page has not yet stored (it waits for a burst of changes to end) is stored as the page goes.
+  await fresh();
+  await paste(page, "quick: .byte 1,2");
+  await upload(page, smile);
+  await page.goto(url);
+  await loaded(page);
+  record(`${name}: a paste and a picture opened just before a reload are there after it`, differ(["the icons", await listed(page), ["quick", "smile*"]]));
 
   // A file whose name is no label: its icon is named by the label, so that the project kept opens again; its downloads by the file.
   const spaced = path.join(dir, "my logo.png");
