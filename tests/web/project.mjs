@@ -7,7 +7,11 @@
 // that prints the bytes, the zip tested by unzip and holding each icon's
 // three files, a pasted icon's bitmap with the drawing mark; a picture and
 // its controls found again after a reload and in a project file opened, and
-// one whose kept rows are not its picture's opened as those rows.
+// one whose kept rows are not its picture's opened as those rows, one drawn
+// on kept with its picture; and the icons' work kept: a file opened or a
+// listing pasted an icon of its own, the icon shown marked, a bad value no
+// step, the first paste undone with Redo at hand, a WebP opened with a PNG, a
+// change stored as the page goes, a file named "my logo.png".
 // usage: node project.mjs BMPLIST PAGE [BROWSER...]   (chromium firefox when none)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
