@@ -163,8 +163,9 @@ async function run(name) {
       await page.click("#draw-start");
       await far("Draw", "draw-start");
       // The project's controls come last, screens below the display: what they did is summed up beside them, listing and all.
+      // Pressed as a finger would, focus and all, but not by where it is: Draw's own result may still move the page.
       await page.evaluate(() => document.getElementById("icon-add").scrollIntoView({ block: "center" }));
-      await settle(page, () => page.click("#icon-add"));
+      await settle(page, () => page.evaluate(() => { const b = document.getElementById("icon-add"); b.focus(); b.click(); }));
       const summary = await page.evaluate(() => {
         const s = document.getElementById("project-summary").getBoundingClientRect(), c = document.getElementById("icon-add").getBoundingClientRect();
         return { text: document.getElementById("project-summary").textContent, shown: s.height > 0, gap: Math.round(Math.max(0, s.top - c.bottom, c.top - s.bottom)), screen: innerHeight };
