@@ -120,6 +120,8 @@ async function strokeTimes(page) {
 for (const name of browsers) {
   const browser = await launch(name);
   const page = await browser.newPage();
+  // Each document from an empty storage: a project kept from the run before would be opened, and measured, with it.
+  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
   await page.setViewport({ width: 1280, height: 800 });
   // The first frame painted after the document is parsed, where the browser gives no first-contentful-paint.
   await page.evaluateOnNewDocument(() => document.addEventListener("DOMContentLoaded",
@@ -208,8 +210,11 @@ for (const name of browsers) {
         const input = document.getElementById("project-open");
         input.addEventListener("change", () => { window.benchStart = performance.now(); }, { once: true, capture: true });
         const box = document.getElementById("exports");
+        // The exports of the project before it count for nothing: done once they were withdrawn and made again.
+        let withdrawn = false;
         new MutationObserver((_, o) => {
-          if (box.dataset.current === "true" && /listed\.$/.test(document.getElementById("status").textContent)) {
+          withdrawn ||= box.dataset.current === "false";
+          if (withdrawn && box.dataset.current === "true" && /listed\.$/.test(document.getElementById("status").textContent)) {
             o.disconnect();
             resolve(performance.now() - window.benchStart);
           }
