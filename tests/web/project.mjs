@@ -56,13 +56,20 @@ async function paste(page, text) {
   await settle(page, () => click(page, "paste-show"));
 }
 
-async function cases(name) {
+// A browser and its page, its errors and console errors gathered, every dialog (New project's) accepted.
+async function opened(name) {
   const browser = await launch(name);
   const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
   page.on("dialog", (d) => d.accept());
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+  return { browser, page, errors };
+}
+
+async function cases(name) {
+  const { browser, page, errors } = await opened(name);
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.ready === "loaded");
   const dir = fs.mkdtempSync(path.join(work, `${name}-`));
@@ -239,12 +246,7 @@ const loaded = async (page) => {
 };
 
 async function pictureCases(name) {
-  const browser = await launch(name);
-  const page = await browser.newPage();
-  page.on("dialog", (d) => d.accept());
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+  const { browser, page, errors } = await opened(name);
   await page.goto(url);
   await freshPage(page);
   const dir = fs.mkdtempSync(path.join(work, `${name}-picture-`));
@@ -345,12 +347,7 @@ async function pictureCases(name) {
 
 // The icons' work kept as files are opened and pasted, a failure no step, and the icon shown marked.
 async function workCases(name) {
-  const browser = await launch(name);
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+  const { browser, page, errors } = await opened(name);
   const dir = fs.mkdtempSync(path.join(work, `${name}-work-`));
   const fresh = () => freshPage(page);
   const listing = () => page.evaluate(() => document.getElementById("listing").textContent.replaceAll("\u200b", ""));
