@@ -86,9 +86,18 @@ function answerOf(s) {
       const bytes = s.bytes.slice();
       asked = ask("aside", { of: "display", bytes }, [bytes.buffer]);
     }
-    answers.set(s, asked.then((r) => ({ bmp: r.bmp, out: r.out, txt: r.txt, plan: r.picture ?? null })));
+    answers.set(s, asked.then((r) => {
+      rowsOf.set(s, r.out);
+      return { bmp: r.bmp, out: r.out, txt: r.txt, plan: r.picture ?? null };
+    }));
   }
   return answers.get(s);
+}
+
+// The core's answer for s, had already.
+function answered(s, answer) {
+  rowsOf.set(s, answer.out);
+  answers.set(s, Promise.resolve(answer));
 }
 
 // A state made from another with the same bytes: its answer is the other's.
@@ -164,14 +173,17 @@ function store(text) {
   }
 }
 
+// The rows the icons hold, all together, as near as can be told without the core: a bitmap's by its size, a picture's by its height.
+const rowsIn = (icons) => icons.reduce((n, s) => n + (s.kind === "bmp" ? Math.max(0, (s.bytes.length - 62) >> 2) : s.bytes?.length ?? 0) +
+  (s.picture?.height ?? 0), 0);
+
 // The exports and the stored project made again for the project as it stands, unless it changed meanwhile.
 async function refresh() {
   const g = ++generation;
   if (stroking()) return later();
   const began = performance.now();
   const icons = project?.icons ?? [];
-  const rows = icons.reduce((n, s) => n + (s.kind === "bmp" ? Math.max(0, (s.bytes.length - 62) >> 2) : s.bytes?.length ?? 0) +
-    (s.picture?.height ?? 0), 0);
+  const rows = rowsIn(icons);
   if (rows > MOST_ROWS) {
     tooBig = true;
     say("project-message", `The icons hold ${count(rows, "row")}: this page makes the project's files and keeps it in the browser for at most ` +
@@ -215,7 +227,6 @@ async function refresh() {
   else if (cleared) store(null);
   cleared = false;
   unstored = false;
-  icons.forEach((s, i) => rowsOf.set(s, done[i].out));
   [...$("icons").children].forEach((li, i) => {
     const s = icons[i];
     li.querySelector(".icon-command").textContent = commandGives(s) ? commandLine(s, done[i].plan) : "";
@@ -265,7 +276,7 @@ function changed() {
 function storeNow() {
   if (!unstored || !project || stroking()) return;
   const icons = project.icons;
-  if (icons.reduce((n, s) => n + (s.bytes?.length ?? 0), 0) > MOST_ROWS) return;
+  if (rowsIn(icons) > MOST_ROWS) return;
   const rows = [];
   for (const s of icons) {
     let out = rowsOf.get(s);
@@ -414,7 +425,7 @@ export async function addFiles(files) {
       picture.width = answer.picture.source.width;
       picture.height = answer.picture.source.height;
       const s = { kind: "picture", name, title: file.name, label: name, file, picture, controls: defaultControls(answer.picture.fitted.rows) };
-      answers.set(s, Promise.resolve({ bmp: answer.bmp, out: answer.out, txt: answer.txt, plan: answer.picture }));
+      answered(s, { bmp: answer.bmp, out: answer.out, txt: answer.txt, plan: answer.picture });
       states.push(s);
     } catch (e) {
       taken.delete(name);
@@ -459,7 +470,7 @@ async function pictureState({ name, rows, picture: { file, bytes, controls, edit
   }
   picture.width = answer.picture.source.width;
   picture.height = answer.picture.source.height;
-  answers.set(s, Promise.resolve({ bmp: answer.bmp, out, txt: answer.txt, plan: answer.picture }));
+  answered(s, { bmp: answer.bmp, out, txt: answer.txt, plan: answer.picture });
   return { state: s, note: "" };
 }
 

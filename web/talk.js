@@ -36,6 +36,9 @@ function post(op, fields, transfer) {
   });
 }
 
+// The core's WebAssembly, as the build inlined it.
+const wasmBytes = () => Uint8Array.from(atob($("wasm-source").textContent.trim()), (c) => c.charCodeAt(0));
+
 // Resolves to the core's names once it has loaded.
 export const coreReady = (async () => {
   worker = new Worker(URL.createObjectURL(new Blob([$("worker-source").textContent], { type: "text/javascript" })));
@@ -44,7 +47,7 @@ export const coreReady = (async () => {
     for (const p of pending.values()) p.reject(new Error(e.message || "the converter stopped"));
     pending.clear();
   });
-  const wasm = Uint8Array.from(atob($("wasm-source").textContent.trim()), (c) => c.charCodeAt(0));
+  const wasm = wasmBytes();
   ({ names } = await post("start", { wasm: wasm.slice() }, []));
   coreLoaded = true;
   openHere(wasm);
@@ -80,7 +83,7 @@ export function askHere(op, fields) {
     // Its memory is in no known state: the worker answers until a fresh one has loaded.
     here = null;
     reachHere = false;
-    openHere(Uint8Array.from(atob($("wasm-source").textContent.trim()), (c) => c.charCodeAt(0)));
+    openHere(wasmBytes());
     throw new Error("the converter ran out of memory");
   }
 }

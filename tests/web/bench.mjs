@@ -15,7 +15,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bmpHeader, launch, png } from "./lib.mjs";
+import { bmpHeader, freshDocuments, launch, png } from "./lib.mjs";
 
 const RUNS = 7;
 const ROWS = 1048576;
@@ -120,8 +120,8 @@ async function strokeTimes(page) {
 for (const name of browsers) {
   const browser = await launch(name);
   const page = await browser.newPage();
-  // Each document from an empty storage: a project kept from the run before would be opened, and measured, with it.
-  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
+  // A project kept from the run before would be opened, and measured, with the page.
+  await freshDocuments(page);
   await page.setViewport({ width: 1280, height: 800 });
   // The first frame painted after the document is parsed, where the browser gives no first-contentful-paint.
   await page.evaluateOnNewDocument(() => document.addEventListener("DOMContentLoaded",

@@ -12,7 +12,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { download, launch, png, settle, verdicts } from "./lib.mjs";
+import { download, freshDocuments, launch, png, settle, verdicts } from "./lib.mjs";
 import { compare, logo, runInPage, table } from "./table.mjs";
 
 const [given, pagePath, , ...asked] = process.argv.slice(2);
@@ -23,7 +23,7 @@ const browsers = asked.length ? asked : ["chromium", "firefox"];
 const bundled = spawnSync("esbuild", ["web/main.js", "--bundle", "--format=esm", "--log-level=warning"],
   { cwd: new URL("../..", import.meta.url).pathname, encoding: "utf8" });
 const pageScript = bundled.status === 0 ? bundled.stdout : null;
-const { record, finish } = verdicts();
+const { record, finish, each } = verdicts();
 
 const listingOf = (bytes) => Array.from(bytes, (v) => `$${v.toString(16)}`).join(",");
 
@@ -99,9 +99,7 @@ let jpeg = null; // a JPEG the first browser wrote
 async function run(name) {
   const browser = await launch(name);
   const page = await browser.newPage();
-  // Each page from nothing kept in the browser: the page stores its project as it goes, so a clear made before a
-  // navigation would be written over; cleared as each document starts, the page finds none.
-  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
+  await freshDocuments(page);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(`file://${path.resolve(pagePath)}`);
@@ -314,13 +312,7 @@ async function run(name) {
 }
 
 
-for (const name of browsers) {
-  try {
-    await run(name);
-  } catch (e) {
-    record(`${name}: the run`, [String(e.stack || e)]);
-  }
-}
+await each(browsers, run);
 if (!(results.chromium && results.firefox))
   console.log("skip the browsers held against each other: that takes both in one run; each was held against the rule's bytes and the command's");
 if (results.chromium && results.firefox) {

@@ -10,12 +10,12 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { drawnPng, launch, setControls as setEach, settle as settleFully, shows, verdicts } from "./lib.mjs";
+import { drawnPng, freshDocuments, launch, setControls as setEach, settle as settleFully, shows, verdicts } from "./lib.mjs";
 
 const [, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-editor-"));
-const { record, finish } = verdicts();
+const { record, finish, each } = verdicts();
 // A case of the run, body(problems); one that throws (a wait that timed out) fails alone.
 async function attempt(title, body) {
   const problems = [];
@@ -57,10 +57,8 @@ async function run(name) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
   // Each case takes a fresh page: the project the last case left in the browser's
-  // storage would come back, and Draw would go on with its icon rather than make
-  // a new drawing. Cleared as each page starts, since the last page's store may
-  // land after any clear made before it goes; about:blank has no storage to clear.
-  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
+  // storage would come back, and Draw would go on with its icon rather than make a new drawing.
+  await freshDocuments(page);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
@@ -295,12 +293,6 @@ async function run(name) {
   await browser.close();
 }
 
-for (const name of browsers) {
-  try {
-    await run(name);
-  } catch (e) {
-    record(`${name}: the run`, [String(e.stack || e)]);
-  }
-}
+await each(browsers, run);
 fs.rmSync(work, { recursive: true, force: true });
 finish();

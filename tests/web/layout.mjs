@@ -10,13 +10,13 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { drawnPng, launch, settle, upload, verdicts } from "./lib.mjs";
+import { drawnPng, freshDocuments, launch, settle, upload, verdicts } from "./lib.mjs";
 
 const [pagePath, ...asked] = process.argv.slice(2);
 const here = path.dirname(new URL(import.meta.url).pathname);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-layout-"));
-const { record, finish } = verdicts();
+const { record, finish, each } = verdicts();
 const SIZES = [[390, 844], [1280, 800], [1366, 768]];
 
 function file(name, bytes) {
@@ -96,9 +96,7 @@ const distances = (page, id) => page.evaluate((id) => {
 async function run(name) {
   const browser = await launch(name);
   const page = await browser.newPage();
-  // Each page from nothing kept in the browser: the page stores its project as it goes, so a clear made before a
-  // navigation would be written over; cleared as each document starts, the page finds none.
-  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
+  await freshDocuments(page);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
 
@@ -276,12 +274,6 @@ async function run(name) {
   await browser.close();
 }
 
-for (const name of browsers) {
-  try {
-    await run(name);
-  } catch (e) {
-    record(`${name}: the run`, [String(e.stack || e)]);
-  }
-}
+await each(browsers, run);
 fs.rmSync(work, { recursive: true, force: true });
 finish();

@@ -5,8 +5,10 @@ import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 // The verdicts of a test script's cases: record(name, problems) passes a case
-// without problems and fails one with them, printing each; finish() prints the
-// closing "N passed, N failed" line and exits 1 where a case failed.
+// without problems and fails one with them, printing each; each(browsers,
+// ...runs) runs each run(name) in turn for each browser, a run that throws (a
+// wait that timed out) failing as that browser's "the run" while the others go
+// on; finish() prints the closing "N passed, N failed" line and exits 1 where a case failed.
 export function verdicts() {
   let passed = 0, failed = 0;
   return {
@@ -19,6 +21,15 @@ export function verdicts() {
         console.log(`FAIL ${name}`);
         for (const p of problems) console.log(`       ${p}`);
       }
+    },
+    async each(browsers, ...runs) {
+      for (const name of browsers)
+        for (const run of runs)
+          try {
+            await run(name);
+          } catch (e) {
+            this.record(`${name}: the run`, [String(e.stack || e)]);
+          }
     },
     finish() {
       console.log(`${passed} passed, ${failed} failed`);
@@ -38,6 +49,10 @@ function crc32(buf) {
   for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
 }
+
+// Each document the page opens starts from an empty storage: the page stores its
+// project as it goes, so a clear made before a navigation would be written over.
+export const freshDocuments = (page) => page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
 
 // A PNG chunk: its length, type, data and CRC.
 export function pngChunk(type, data) {

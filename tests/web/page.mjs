@@ -13,14 +13,14 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bmpHeader, download, drawnPng, launch, png, settle, setControls, shows, upload as uploadOnce, verdicts } from "./lib.mjs";
+import { bmpHeader, download, drawnPng, freshDocuments, launch, png, settle, setControls, shows, upload as uploadOnce, verdicts } from "./lib.mjs";
 
 const [given, pagePath, fixtures, ...asked] = process.argv.slice(2);
 const here = path.dirname(new URL(import.meta.url).pathname);
 const bmplist = path.resolve(given);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-page-"));
-const { record, finish } = verdicts();
+const { record, finish, each } = verdicts();
 
 // A file opened that shows nothing (a choice the page never hears of) is a problem of the case that opened it, not a run stopped there.
 const upload = (page, file) => uploadOnce(page, file).catch((e) => ({ result: false, listing: `nothing shown on opening ${path.basename(file)} (${String(e.message).split("\n")[0]})`,
@@ -116,9 +116,7 @@ const at = (page, row, col) => page.evaluate((row, col) => {
 async function run(name) {
   const browser = await launch(name);
   const page = await browser.newPage();
-  // Each page from nothing kept in the browser: the page stores its project as it goes, so a clear made before a
-  // navigation would be written over; cleared as each document starts, the page finds none.
-  await page.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
+  await freshDocuments(page);
   await page.setViewport({ width: 1280, height: 800 });
   const leaks = [], errors = [];
   page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) leaks.push(r.url()); });
@@ -767,7 +765,7 @@ async function run(name) {
 
   // An action taken before the core has loaded is answered once it has.
   const early = await browser.newPage();
-  await early.evaluateOnNewDocument(() => { if (location.protocol === "file:") localStorage.clear(); });
+  await freshDocuments(early);
   await early.evaluateOnNewDocument(() => {
     document.addEventListener("DOMContentLoaded", () => {
       document.getElementById("paste").value = "$3c,$42";
@@ -919,12 +917,6 @@ async function run(name) {
   await browser.close();
 }
 
-for (const name of browsers) {
-  try {
-    await run(name);
-  } catch (e) {
-    record(`${name}: the run`, [String(e.stack || e)]);
-  }
-}
+await each(browsers, run);
 fs.rmSync(work, { recursive: true, force: true });
 finish();

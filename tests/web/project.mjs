@@ -23,7 +23,7 @@ const [given, pagePath, ...asked] = process.argv.slice(2);
 const bmplist = path.resolve(given);
 const browsers = asked.length ? asked : ["chromium", "firefox"];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "bmplist-project-"));
-const { record, finish } = verdicts();
+const { record, finish, each } = verdicts();
 const url = `file://${path.resolve(pagePath)}`;
 
 const differ = (...pairs) => pairs.filter(([, got, want]) => JSON.stringify(got) !== JSON.stringify(want))
@@ -474,13 +474,6 @@ async function workCases(name) {
   await browser.close();
 }
 
-for (const name of browsers) {
-  for (const run of [cases, pictureCases, workCases])
-    try {
-      await run(name);
-    } catch (e) {
-      record(`${name}: the run`, [String(e.stack || e)]);
-    }
-}
+await each(browsers, cases, pictureCases, workCases);
 fs.rmSync(work, { recursive: true, force: true });
 finish();
