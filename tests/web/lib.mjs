@@ -11,24 +11,25 @@ import puppeteer from "puppeteer-core";
 // on; finish() prints the closing "N passed, N failed" line and exits 1 where a case failed.
 export function verdicts() {
   let passed = 0, failed = 0;
+  function record(name, problems) {
+    if (problems.length === 0) {
+      ++passed;
+      console.log(`ok   ${name}`);
+    } else {
+      ++failed;
+      console.log(`FAIL ${name}`);
+      for (const p of problems) console.log(`       ${p}`);
+    }
+  }
   return {
-    record(name, problems) {
-      if (problems.length === 0) {
-        ++passed;
-        console.log(`ok   ${name}`);
-      } else {
-        ++failed;
-        console.log(`FAIL ${name}`);
-        for (const p of problems) console.log(`       ${p}`);
-      }
-    },
+    record,
     async each(browsers, ...runs) {
       for (const name of browsers)
         for (const run of runs)
           try {
             await run(name);
           } catch (e) {
-            this.record(`${name}: the run`, [String(e.stack || e)]);
+            record(`${name}: the run`, [String(e.stack || e)]);
           }
     },
     finish() {
